@@ -1,0 +1,128 @@
+#pragma once
+// The process's one HTTP client: libcurl over a shared connection cache, with the user agent and
+// proxy mode fixed when it is built. Every failure is an HttpError value that keeps its kind,
+// the status and the URL, so callers can tell a refused connection from a 404.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+typedef void CURL;  // NOLINT: libcurl's own handle type
+
+namespace qm::net {
+
+enum class ProxyMode : std::uint8_t { system = 0, off = 1, manual = 2 };
+
+struct ProxyConfig {
+  ProxyMode mode = ProxyMode::system;
+  std::string url;  // used when mode is manual
+};
+
+enum class HttpErrorKind {
+  request,  // the request could not be built (bad URL, bad header value)
+  connect,  // connection refused, name not resolved, TLS handshake failed
+  timeout,
+  status,   // the server answered with an error status (only where a caller asks for that)
+  body,     // the body broke off or could not be read
+  decode,   // the body is not what the caller asked for
+};
+
+struct HttpError {
+  HttpErrorKind kind;
+  std::string url;
+  std::optional<int> status;  // for kind status
+  std::string cause;          // the underlying failure's own text (libcurl's, the decoder's)
+
+  // One line, e.g. "error sending request for url (http://x/): Connection refused" or
+  // "HTTP status client error (404 Not Found) for url (http://x/a)".
+  std::string to_string() const;
+  bool is_connect() const { return kind == HttpErrorKind::connect; }
+  bool is_timeout() const { return kind == HttpErrorKind::timeout; }
+};
+
+struct Header {
+  std::string name;
+  std::string value;
+};
+
+struct Request {
+  std::string method = "GET";
+  std::string url;
+  std::vector<Header> headers;
+  std::optional<std::string> body;
+  std::optional<std::chrono::milliseconds> timeout;  // whole request; none by default
+};
+
+struct ResponseHead {
+  int status = 0;
+  std::vector<Header> headers;
+  std::string url;  // after redirects
+
+  std::optional<std::string_view> header(std::string_view name) const;  // ASCII case ignored
+};
+
+struct Response : ResponseHead {
+  std::string body;
+};
+
+// Receives a streamed body: head first, then every chunk in order. Returning false stops the
+// transfer (the call then fails with kind body and the given reason).
+struct BodySink {
+  std::function<bool(const ResponseHead&)> on_head;
+  std::function<bool(std::span<const char>)> on_chunk;
+};
+
+struct ClientOptions {
+  std::string user_agent;
+  ProxyConfig proxy;
+};
+
+class HttpClient {
+ public:
+  // A client with libcurl's defaults and the system proxy.
+  HttpClient();
+  explicit HttpClient(ClientOptions options);
+
+  // Sends the request and gathers the body. Any status is a response; only transport failures are
+  // errors.
+  std::expected<Response, HttpError> send(const Request& request) const;
+  // Sends the request and streams the body to the sink; nothing is buffered whole.
+  std::expected<ResponseHead, HttpError> stream(const Request& request, const BodySink& sink) const;
+
+  // For callers that drive many transfers on one curl multi handle themselves: an easy handle set
+  // up exactly as send() sets one up (user agent, proxy, redirects, gzip, shared connections).
+  // The caller installs its own write and header callbacks and owns the handle.
+  struct EasyDeleter {
+    void operator()(CURL* handle) const;
+  };
+  using Easy = std::unique_ptr<CURL, EasyDeleter>;
+  std::expected<Easy, HttpError> prepare(const Request& request) const;
+  // Turns the result code of a finished transfer into the error value send() would have given.
+  static HttpError error_from_curl(int curl_code, std::string url, std::string_view detail);
+
+  const ClientOptions& options() const;
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
+
+// The error status as an HttpError (kind status), as callers that refuse 4xx/5xx report it.
+HttpError status_error(int status, std::string url);
+
+// "404 Not Found"; an unknown status gives its number and "<unknown status code>".
+std::string status_text(int status);
+// The standard reason phrase, or nullopt.
+std::optional<std::string_view> reason_phrase(int status);
+
+// Whether the text is a proxy address libcurl can use: http, https, socks5 or socks5h with a host.
+// On failure gives the parser's reason, which never repeats a user name or password.
+std::expected<void, std::string> check_proxy_address(std::string_view url);
+
+}  // namespace qm::net
