@@ -1,5 +1,13 @@
 # Build settings compiled into one generated header (qm/build_settings.hpp).
 set(QM_VERSION_STRING "0.1.0" CACHE STRING "Launcher version carried in the user agent")
+set(QM_DOWNLOAD_MIRRORS "" CACHE STRING
+    "Download mirror rules: PREFIX=ALT|ALT;PREFIX=ALT (URL prefixes beginning http:// or https://)")
+set(QM_ADOPTIUM_BASE "https://api.adoptium.net" CACHE STRING
+    "Origin of the Adoptium assets API (Java runtimes)")
+set(QM_GAME_MANIFEST_BASE "https://piston-meta.mojang.com" CACHE STRING
+    "Origin of the game maker's version manifest service")
+set(QM_GAME_ASSETS_BASE "https://resources.download.minecraft.net" CACHE STRING
+    "Origin of the game maker's asset object service, without a path")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in
                ${CMAKE_BINARY_DIR}/generated/qm/build_settings.hpp @ONLY)
 add_library(qm_build_settings INTERFACE)

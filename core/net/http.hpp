@@ -31,6 +31,7 @@ enum class HttpErrorKind {
   status,   // the server answered with an error status (only where a caller asks for that)
   body,     // the body broke off or could not be read
   decode,   // the body is not what the caller asked for
+  redirect, // too many redirects, or a redirect to an address that cannot be followed
 };
 
 struct HttpError {
@@ -72,7 +73,7 @@ struct Response : ResponseHead {
 };
 
 // Receives a streamed body: head first, then every chunk in order. Returning false stops the
-// transfer (the call then fails with kind body and the given reason).
+// transfer (the call then fails with kind body, saying the receiver stopped it).
 struct BodySink {
   std::function<bool(const ResponseHead&)> on_head;
   std::function<bool(std::span<const char>)> on_chunk;
@@ -85,7 +86,8 @@ struct ClientOptions {
 
 class HttpClient {
  public:
-  // A client with libcurl's defaults and the system proxy.
+  // A client with libcurl's defaults and the system proxy. The system proxy's environment
+  // variables are read once, when the client is built.
   HttpClient();
   explicit HttpClient(ClientOptions options);
 
@@ -97,8 +99,11 @@ class HttpClient {
 
   // For callers that drive many transfers on one curl multi handle themselves: an easy handle set
   // up exactly as send() sets one up (user agent, proxy, redirects, gzip, shared connections).
-  // The caller installs its own write and header callbacks and owns the handle.
+  // The caller installs its own write and header callbacks and owns the handle. libcurl follows
+  // the redirects here, so a request that carries credentials (Authorization, X-Reauth-Token,
+  // Cookie, Proxy-Authorization) is refused: those would follow a redirect to any host.
   struct EasyDeleter {
+    std::shared_ptr<const void> keep;  // what the handle points into: connection cache, header list
     void operator()(CURL* handle) const;
   };
   using Easy = std::unique_ptr<CURL, EasyDeleter>;

@@ -1,0 +1,106 @@
+#!/bin/sh
+# Compares download_all with aria2c (fresh download), with sha1sum (every file present) and
+# measures its peak memory on one 1 GiB file, all against a local nginx on a loopback port.
+# Usage: bench/download/run.sh [build folder]   (default: build; the driver must be built)
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../../build}" && pwd)
+driver="$build/bench/download/qm_bench_download"
+index="$here/../../../shared/fixtures/real/mojang/assets-index-5.json"
+runs=${RUNS:-5}
+for tool in nginx aria2c hyperfine sha1sum curl /usr/bin/time python3; do
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
+done
+[ -x "$driver" ] || { echo "missing $driver: build the project first" >&2; exit 2; }
+
+work=$(mktemp -d)
+chmod 755 "$work"
+nginx_pid=""
+cleanup() {
+  if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# Loopback traffic must not go through a proxy from the environment.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
+
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+base="http://127.0.0.1:$port"
+www="$work/www"
+target="$work/target"
+mkdir -p "$www" "$work/nginx/logs" "$work/nginx/tmp"
+
+user_line=""
+if [ "$(id -u)" = 0 ]; then user_line="user root;"; fi
+cat >"$work/nginx/nginx.conf" <<CONF
+$user_line
+worker_processes 2;
+daemon off;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/logs/error.log warn;
+events { worker_connections 256; }
+http {
+  access_log off;
+  sendfile on;
+  keepalive_requests 100000;
+  client_body_temp_path $work/nginx/tmp/body;
+  proxy_temp_path $work/nginx/tmp/proxy;
+  fastcgi_temp_path $work/nginx/tmp/fastcgi;
+  uwsgi_temp_path $work/nginx/tmp/uwsgi;
+  scgi_temp_path $work/nginx/tmp/scgi;
+  server {
+    listen 127.0.0.1:$port;
+    root $www;
+  }
+}
+CONF
+
+echo "generating 3000 files ..."
+python3 "$here/make_files.py" "$index" 3000 "$www" "$target" "$base" "$work"
+head -c 1073741824 /dev/urandom >"$www/big.bin"
+big_sha1=$(sha1sum "$www/big.bin" | cut -d' ' -f1)
+printf '%s\t%s\t%s\t%s\n' "$base/big.bin" "$work/big/big.bin" "$big_sha1" 1073741824 >"$work/big.tsv"
+
+nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/logs/error.log" &
+nginx_pid=$!
+for _ in $(seq 50); do
+  curl -fs -o /dev/null "$base/big.bin" -r 0-0 && break
+  sleep 0.1
+done
+
+mean() {  # mean seconds of command number $2 in hyperfine's JSON $1
+  python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]['mean'])" "$1" "$2"
+}
+ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.3f}')" "$1" "$2"; }
+
+echo "(a) fresh download of 3000 files, 8 in parallel"
+# aria2c fsyncs its control files unless auto-saving is off; download_all does not fsync either.
+hyperfine -N --warmup 1 --runs "$runs" --prepare "rm -rf $target" \
+  --export-json "$work/a.json" \
+  -n download_all "$driver $work/list.tsv 8" \
+  -n aria2c "aria2c -q -i $work/aria2.txt -j 8 --allow-overwrite=true --auto-file-renaming=false --file-allocation=none --console-log-level=error --auto-save-interval=0"
+a=$(ratio "$(mean "$work/a.json" 0)" "$(mean "$work/a.json" 1)")
+
+echo "(b) every file present"
+rm -rf "$target"
+"$driver" "$work/list.tsv" 8
+hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/b.json" \
+  -n download_all "$driver $work/list.tsv 8" \
+  -n sha1sum "sha1sum --quiet -c $work/sums.sha1"
+b=$(ratio "$(mean "$work/b.json" 0)" "$(mean "$work/b.json" 1)")
+
+echo "(c) one 1 GiB file"
+/usr/bin/time -v "$driver" "$work/big.tsv" 8 2>"$work/c.txt"
+rss_kib=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/c.txt")
+c_wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/c.txt")
+
+seconds() { python3 -c "import sys; print(f'{float(sys.argv[1]):.3f} s')" "$1"; }
+echo
+echo "(a) download_all / aria2c wall time: $a (goal <= 1.0):" \
+  "$(seconds "$(mean "$work/a.json" 0)") against $(seconds "$(mean "$work/a.json" 1)")"
+echo "(b) download_all / sha1sum wall time, all present: $b (goal <= 1.3):" \
+  "$(seconds "$(mean "$work/b.json" 0)") against $(seconds "$(mean "$work/b.json" 1)")"
+echo "(c) peak RSS for 1 GiB: $((rss_kib / 1024)) MiB ($rss_kib KiB; goal < 64 MiB), wall $c_wall"

@@ -1,0 +1,85 @@
+#include "core/download/digest.hpp"
+
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <fstream>
+#include <vector>
+
+namespace qm::core {
+
+namespace {
+
+constexpr std::size_t read_chunk = 64 * 1024;
+
+const EVP_MD* evp_for(HashAlgorithm algorithm) {
+  return algorithm == HashAlgorithm::sha256 ? EVP_sha256() : EVP_sha1();
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The stream layer keeps no error code of its own; errno holds the failed call's reason.
+std::error_code last_io_error() {
+  return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+}  // namespace
+
+HashAlgorithm algorithm_for(std::string_view expected_hex) {
+  return expected_hex.size() == 64 ? HashAlgorithm::sha256 : HashAlgorithm::sha1;
+}
+
+bool digest_matches(std::string_view expected_hex, std::string_view actual_hex) {
+  if (expected_hex.size() != actual_hex.size()) return false;
+  for (std::size_t i = 0; i < expected_hex.size(); ++i) {
+    if (ascii_lower(expected_hex[i]) != ascii_lower(actual_hex[i])) return false;
+  }
+  return true;
+}
+
+void Digest::ContextDeleter::operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+
+Digest::Digest(HashAlgorithm algorithm) : algorithm_(algorithm), ctx_(EVP_MD_CTX_new()) {
+  EVP_DigestInit_ex(ctx_.get(), evp_for(algorithm_), nullptr);
+}
+
+void Digest::update(std::span<const char> bytes) {
+  EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size());
+}
+
+std::string Digest::finish_hex() {
+  unsigned char raw[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx_.get(), raw, &length);
+  EVP_DigestInit_ex(ctx_.get(), evp_for(algorithm_), nullptr);
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string hex(length * 2, '0');
+  for (unsigned int i = 0; i < length; ++i) {
+    hex[2 * i] = digits[raw[i] >> 4];
+    hex[2 * i + 1] = digits[raw[i] & 0xf];
+  }
+  return hex;
+}
+
+std::expected<bool, CoreError> file_matches_hash(const std::filesystem::path& path,
+                                                 std::string_view expected_hex) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return false;
+  if (ec) return std::unexpected(io_error(path, ec));
+  if (!std::filesystem::is_regular_file(status)) return false;
+
+  errno = 0;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::unexpected(io_error(path, last_io_error()));
+  Digest digest(algorithm_for(expected_hex));
+  std::vector<char> buffer(read_chunk);
+  while (in) {
+    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    if (in.bad()) return std::unexpected(io_error(path, last_io_error()));
+    digest.update({buffer.data(), static_cast<std::size_t>(in.gcount())});
+  }
+  return digest_matches(expected_hex, digest.finish_hex());
+}
+
+}  // namespace qm::core

@@ -1,0 +1,272 @@
+// download_all: every started item is a Run driven by one curl multi handle in the calling
+// thread. Pauses between attempts are deadlines of that loop, so a pausing item holds up nobody.
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/download.hpp"
+#include "core/download/transfer.hpp"
+#include "core/log/log.hpp"
+
+namespace qm::core {
+
+namespace {
+
+constexpr std::string_view log_target = "qm_core::download";
+using Clock = std::chrono::steady_clock;
+
+enum class Phase {
+  queued_behind_twin,  // another run has the same target; waits so no ".part" is shared
+  transferring,
+  pausing,
+};
+
+struct Run {
+  const DownloadItem* item;
+  std::string path_key;
+  Phase phase = Phase::transferring;
+  std::vector<MirrorCandidate> candidates;
+  std::size_t candidate = 0;
+  std::uint32_t attempt = 1;
+  std::chrono::milliseconds delay{};
+  Clock::time_point resume_at{};
+  std::unique_ptr<Transfer> transfer;
+  std::optional<CoreError> last_failure;
+};
+
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
+
+using Step = std::expected<void, CoreError>;
+// What follows a failed candidate when attempts are left.
+enum class Next { try_candidate, pause };
+
+class Engine {
+ public:
+  Engine(const std::vector<DownloadItem>& items, const DownloadOptions& options,
+         const OnFileDone& on_file_done)
+      : items_(items),
+        options_(options),
+        on_file_done_(on_file_done),
+        parallel_(std::max<std::size_t>(options.parallel, 1)),
+        attempts_(std::max<std::uint32_t>(options.attempts, 1)),
+        multi_(curl_multi_init()) {
+    progress_.total_files = items.size();
+    for (const auto& item : items) progress_.total_bytes += item.size;
+  }
+
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Abandons whatever is still in flight; ".part" files stay as they are.
+  ~Engine() {
+    for (auto& run : runs_) {
+      if (run->transfer) curl_multi_remove_handle(multi_.get(), run->transfer->handle());
+    }
+  }
+
+  Step run() {
+    while (true) {
+      if (auto started = start_queued_items(); !started) return started;
+      if (runs_.empty()) return {};
+      wait_for_activity();
+      if (auto advanced = advance_transfers(); !advanced) return advanced;
+      if (auto resumed = resume_due_pauses(); !resumed) return resumed;
+    }
+  }
+
+ private:
+  Step start_queued_items() {
+    while (runs_.size() < parallel_ && next_item_ < items_.size()) {
+      auto run = std::make_unique<Run>();
+      run->item = &items_[next_item_++];
+      run->path_key = run->item->path.lexically_normal().string();
+      run->delay = options_.retry_delay;
+      Run& started = *runs_.emplace_back(std::move(run));
+      auto& claim = claims_[started.path_key];
+      claim.push_back(&started);
+      if (claim.size() > 1) {
+        started.phase = Phase::queued_behind_twin;
+        continue;
+      }
+      if (auto begun = begin(started); !begun) return begun;
+    }
+    return {};
+  }
+
+  // The item's first step: a file already current costs no request.
+  Step begin(Run& run) {
+    auto current = file_matches_hash(run.item->path, run.item->hash);
+    if (!current) return std::unexpected(std::move(current.error()));
+    if (*current) return complete(run);
+    run.candidates = candidates(options_.mirrors.get(), run.item->url);
+    return start_candidate(run);
+  }
+
+  Step start_candidate(Run& run) {
+    run.phase = Phase::transferring;
+    while (true) {
+      const auto& candidate = run.candidates[run.candidate];
+      auto transfer = Transfer::prepare(options_.client, candidate.url,
+                                        {run.item->path, run.item->hash});
+      if (transfer) {
+        run.transfer = std::move(*transfer);
+        curl_easy_setopt(run.transfer->handle(), CURLOPT_PRIVATE, &run);
+        curl_multi_add_handle(multi_.get(), run.transfer->handle());
+        return {};
+      }
+      auto next = record_failure(run, std::move(transfer.error()));
+      if (!next) return std::unexpected(std::move(next.error()));
+      if (*next == Next::pause) return {};
+    }
+  }
+
+  // Logs a failed candidate and moves the run on: next candidate, a pause, or the final error.
+  std::expected<Next, CoreError> record_failure(Run& run, CoreError failure) {
+    log::warn(log_target, "download failed",
+              {{"url", run.candidates[run.candidate].url},
+               {"attempt", run.attempt},
+               {"error", failure.message()}});
+    run.last_failure = std::move(failure);
+    if (++run.candidate < run.candidates.size()) return Next::try_candidate;
+    if (run.attempt < attempts_) {
+      run.phase = Phase::pausing;
+      run.resume_at = Clock::now() + run.delay;
+      run.delay *= 2;
+      return Next::pause;
+    }
+    return std::unexpected(final_error(run));
+  }
+
+  CoreError final_error(Run& run) const {
+    CoreError& last = *run.last_failure;
+    log::error(log_target, "download failed",
+               {{"url", run.item->url}, {"error", last.message()}});
+    if (last.is<err::HashMismatch>()) return std::move(last);
+    return err::DownloadFailed{attempts_, run.item->url};
+  }
+
+  Step advance_transfers() {
+    int running = 0;
+    curl_multi_perform(multi_.get(), &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      Run* run = nullptr;
+      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &run);
+      const int code = message->data.result;
+      curl_multi_remove_handle(multi_.get(), message->easy_handle);
+      if (auto finished = finish_transfer(*run, code); !finished) return finished;
+    }
+    return {};
+  }
+
+  Step finish_transfer(Run& run, int curl_code) {
+    auto finished = run.transfer->finish(curl_code);
+    run.transfer.reset();
+    if (finished) {
+      if (const auto& mirror = run.candidates[run.candidate].mirror) {
+        mark_mirror_host(options_.mirrors.get(), mirror->entry, mirror->host);
+      }
+      return complete(run);
+    }
+    auto next = record_failure(run, std::move(finished.error()));
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (*next == Next::pause) return {};
+    return start_candidate(run);
+  }
+
+  Step resume_due_pauses() {
+    const auto now = Clock::now();
+    // Collected first: resuming may complete a run and change runs_.
+    std::vector<Run*> due;
+    for (auto& run : runs_) {
+      if (run->phase == Phase::pausing && run->resume_at <= now) due.push_back(run.get());
+    }
+    for (Run* run : due) {
+      ++run->attempt;
+      run->candidate = 0;
+      if (auto started = start_candidate(*run); !started) return started;
+    }
+    return {};
+  }
+
+  Step complete(Run& run) {
+    ++progress_.done_files;
+    progress_.done_bytes += run.item->size;
+    if (on_file_done_) on_file_done_(progress_);
+    Run* twin = release_claim(run);
+    std::erase_if(runs_, [&](const auto& held) { return held.get() == &run; });
+    if (twin) return begin(*twin);
+    return {};
+  }
+
+  // Gives the next run waiting for the same target, now free to start.
+  Run* release_claim(const Run& run) {
+    auto claim = claims_.find(run.path_key);
+    claim->second.pop_front();
+    if (claim->second.empty()) {
+      claims_.erase(claim);
+      return nullptr;
+    }
+    return claim->second.front();
+  }
+
+  void wait_for_activity() {
+    long curl_timeout = -1;
+    curl_multi_timeout(multi_.get(), &curl_timeout);
+    long timeout_ms = curl_timeout < 0 ? 1000 : curl_timeout;
+    const auto now = Clock::now();
+    for (const auto& run : runs_) {
+      if (run->phase != Phase::pausing) continue;
+      const auto until = std::chrono::ceil<std::chrono::milliseconds>(run->resume_at - now);
+      timeout_ms = std::min<long>(timeout_ms, std::max<long>(until.count(), 0));
+    }
+    curl_multi_poll(multi_.get(), nullptr, 0, static_cast<int>(timeout_ms), nullptr);
+  }
+
+  const std::vector<DownloadItem>& items_;
+  const DownloadOptions& options_;
+  const OnFileDone& on_file_done_;
+  const std::size_t parallel_;
+  const std::uint32_t attempts_;
+  Multi multi_;
+  DownloadProgress progress_;
+  std::size_t next_item_ = 0;
+  std::vector<std::unique_ptr<Run>> runs_;
+  std::map<std::string, std::deque<Run*>> claims_;  // per target: the active run, then waiters
+};
+
+}  // namespace
+
+DownloadOptions new_download_options(net::HttpClient client) {
+  return DownloadOptions{
+      .retry_delay = std::chrono::milliseconds(500),
+      .client = std::move(client),
+      .mirrors = std::cref(global_mirror_table()),
+      .parallel = 8,
+      .attempts = 3,
+  };
+}
+
+std::expected<void, CoreError> download_file(const DownloadOptions& options,
+                                             const DownloadItem& item) {
+  return download_all({item}, options, {});
+}
+
+std::expected<void, CoreError> download_all(std::vector<DownloadItem> items,
+                                            const DownloadOptions& options,
+                                            const OnFileDone& on_file_done) {
+  if (items.empty()) return {};
+  Engine engine(items, options, on_file_done);
+  return engine.run();
+}
+
+}  // namespace qm::core

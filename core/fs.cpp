@@ -1,0 +1,68 @@
+#include "core/fs.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+
+namespace qm::core {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+}  // namespace
+
+std::expected<std::optional<std::string>, CoreError> read_file_if_exists(const std::filesystem::path& path) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) {
+    if (errno == ENOENT) return std::optional<std::string>{};
+    return std::unexpected(io_error(path, last_error()));
+  }
+  std::string bytes;
+  char buffer[65536];
+  while (true) {
+    const auto n = std::fread(buffer, 1, sizeof buffer, file.get());
+    bytes.append(buffer, n);
+    if (n < sizeof buffer) {
+      // Reading a folder opens fine on Linux and fails here with EISDIR.
+      if (std::ferror(file.get())) return std::unexpected(io_error(path, last_error()));
+      break;
+    }
+  }
+  return std::optional<std::string>(std::move(bytes));
+}
+
+std::expected<void, CoreError> replace_file(const std::filesystem::path& target,
+                                            const std::filesystem::path& temporary,
+                                            std::string_view bytes) {
+  std::error_code ec;
+  if (const auto folder = target.parent_path(); !folder.empty()) {
+    std::filesystem::create_directories(folder, ec);
+    if (ec) return std::unexpected(io_error(folder, ec));
+  }
+  {
+    File file(std::fopen(temporary.c_str(), "wb"));
+    if (!file) return std::unexpected(io_error(temporary, last_error()));
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+        std::fflush(file.get()) != 0) {
+      return std::unexpected(io_error(temporary, last_error()));
+    }
+    if (std::fclose(file.release()) != 0) return std::unexpected(io_error(temporary, last_error()));
+  }
+  std::filesystem::rename(temporary, target, ec);
+  if (ec) return std::unexpected(io_error(target, ec));
+  return {};
+}
+
+std::filesystem::path part_path(const std::filesystem::path& path) {
+  auto out = path;
+  out += ".part";
+  return out;
+}
+
+}  // namespace qm::core

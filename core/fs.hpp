@@ -1,0 +1,25 @@
+#pragma once
+// File operations shared by the core, each failure an Io error naming the path it concerns.
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace qm::core {
+
+// The whole file, or nullopt when it does not exist.
+std::expected<std::optional<std::string>, CoreError> read_file_if_exists(const std::filesystem::path& path);
+
+// Writes `bytes` to `temporary` (created or emptied) and renames it over `target`, so readers see
+// the old file or the new one, never a part. The parent folder is created when missing.
+std::expected<void, CoreError> replace_file(const std::filesystem::path& target,
+                                            const std::filesystem::path& temporary,
+                                            std::string_view bytes);
+
+// `path` with ".part" appended to its file name.
+std::filesystem::path part_path(const std::filesystem::path& path);
+
+}  // namespace qm::core

@@ -1,0 +1,89 @@
+#pragma once
+// A version document: main class, game jar, libraries, asset index, Java and arguments of one
+// game version.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/game/arguments.hpp"
+#include "core/game/library.hpp"
+#include "core/game/manifest.hpp"
+#include "core/json/json.hpp"
+
+namespace qm::core {
+
+struct VersionDownloads {
+  Artifact client;  // the game jar
+  std::optional<Artifact> server;
+
+  bool operator==(const VersionDownloads&) const = default;
+};
+
+constexpr auto describe(json::Tag<VersionDownloads>) {
+  return json::record<VersionDownloads>("VersionDownloads", json::required("client", &VersionDownloads::client),
+                                        json::optional("server", &VersionDownloads::server));
+}
+
+struct AssetIndexRef {
+  std::string id;  // names assets/indexes/ID.json
+  std::string sha1;
+  std::uint64_t size = 0;
+  std::uint64_t total_size = 0;
+  std::string url;
+
+  bool operator==(const AssetIndexRef&) const = default;
+};
+
+constexpr auto describe(json::Tag<AssetIndexRef>) {
+  return json::record<AssetIndexRef>(
+      "AssetIndexRef", json::required("id", &AssetIndexRef::id), json::required("sha1", &AssetIndexRef::sha1),
+      json::required("size", &AssetIndexRef::size), json::required("totalSize", &AssetIndexRef::total_size),
+      json::required("url", &AssetIndexRef::url));
+}
+
+struct JavaVersion {
+  std::string component;
+  std::uint32_t major_version = 0;
+
+  bool operator==(const JavaVersion&) const = default;
+};
+
+constexpr auto describe(json::Tag<JavaVersion>) {
+  return json::record<JavaVersion>("JavaVersion", json::required("component", &JavaVersion::component),
+                                   json::required("majorVersion", &JavaVersion::major_version));
+}
+
+struct VersionDetails {
+  std::string id;
+  VersionType type = VersionType::release;
+  std::string main_class;
+  VersionDownloads downloads;
+  AssetIndexRef asset_index;
+  std::string assets;
+  std::optional<JavaVersion> java_version;
+  std::vector<Library> libraries;
+  std::optional<Arguments> arguments;
+  // The whole game argument line of older versions; independent of `arguments`.
+  std::optional<std::string> minecraft_arguments;
+
+  bool operator==(const VersionDetails&) const = default;
+};
+
+constexpr auto describe(json::Tag<VersionDetails>) {
+  return json::record<VersionDetails>(
+      "VersionDetails", json::required("id", &VersionDetails::id), json::required("type", &VersionDetails::type),
+      json::required("mainClass", &VersionDetails::main_class),
+      json::required("downloads", &VersionDetails::downloads),
+      json::required("assetIndex", &VersionDetails::asset_index), json::required("assets", &VersionDetails::assets),
+      json::optional("javaVersion", &VersionDetails::java_version),
+      json::defaulted("libraries", &VersionDetails::libraries),
+      json::optional("arguments", &VersionDetails::arguments),
+      json::optional("minecraftArguments", &VersionDetails::minecraft_arguments));
+}
+
+// Exactly one document with white space around it; the error carries line and column.
+json::Result<VersionDetails> parse_version_details(std::string_view bytes);
+
+}  // namespace qm::core

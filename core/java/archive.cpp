@@ -1,0 +1,74 @@
+#include "core/java/archive.hpp"
+
+#include <system_error>
+#include <vector>
+
+#include "core/java/extract.hpp"
+
+namespace qm::core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Step = std::expected<void, CoreError>;
+
+// Removes whatever is at the path; a path that cannot even be looked up counts as empty.
+Step remove_if_present(const fs::path& path) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(path, ec);
+  if (ec || status.type() == fs::file_type::not_found) return {};
+  fs::remove_all(path, ec);
+  if (ec) return std::unexpected(io_error(path, ec));
+  return {};
+}
+
+Step prepare_work_dir(const fs::path& work) {
+  if (auto removed = remove_if_present(work); !removed) return removed;
+  std::error_code ec;
+  fs::create_directories(work, ec);
+  if (ec) return std::unexpected(io_error(work, ec));
+  return {};
+}
+
+// The single top folder of the archive, or the work folder when the top level holds anything else.
+std::expected<fs::path, CoreError> runtime_root(const fs::path& work) {
+  std::error_code ec;
+  fs::directory_iterator it(work, ec);
+  if (ec) return std::unexpected(io_error(work, ec));
+  std::vector<fs::path> entries;
+  for (; it != fs::directory_iterator(); it.increment(ec)) entries.push_back(it->path());
+  if (ec) return std::unexpected(io_error(work, ec));
+  if (entries.size() == 1 && fs::is_directory(entries.front(), ec)) return entries.front();
+  return work;
+}
+
+Step move_into_place(const fs::path& root, const fs::path& destination) {
+  if (auto removed = remove_if_present(destination); !removed) return removed;
+  std::error_code ec;
+  fs::rename(root, destination, ec);
+  if (ec) return std::unexpected(io_error(destination, ec));
+  return {};
+}
+
+}  // namespace
+
+fs::path unpack_work_dir(const fs::path& destination) {
+  fs::path work = destination;
+  work.replace_extension("unpack");
+  return work;
+}
+
+std::expected<void, CoreError> unpack_runtime_archive(const fs::path& archive,
+                                                      const fs::path& destination,
+                                                      ArchiveKind kind) {
+  const fs::path work = unpack_work_dir(destination);
+  if (auto prepared = prepare_work_dir(work); !prepared) return prepared;
+  if (auto extracted = extract_archive(archive, work, kind); !extracted) return extracted;
+  const auto root = runtime_root(work);
+  if (!root) return std::unexpected(root.error());
+  if (auto moved = move_into_place(*root, destination); !moved) return moved;
+  return remove_if_present(work);
+}
+
+}  // namespace qm::core

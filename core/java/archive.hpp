@@ -1,0 +1,22 @@
+#pragma once
+// A Java runtime archive turned into its runtime folder: everything is unpacked into a work folder
+// beside the destination first, and the destination is replaced only once the whole archive is out.
+#include <expected>
+#include <filesystem>
+
+#include "core/error.hpp"
+
+namespace qm::core {
+
+enum class ArchiveKind { zip, tar_gz };
+
+// The destination with the extension "unpack" (java/17 -> java/17.unpack).
+std::filesystem::path unpack_work_dir(const std::filesystem::path& destination);
+
+// Blocking. A single top folder in the archive becomes the destination itself; otherwise the
+// archive's top level does. A failed ZIP is BadArchive, a failed tar.gz is Io with the archive.
+std::expected<void, CoreError> unpack_runtime_archive(const std::filesystem::path& archive,
+                                                      const std::filesystem::path& destination,
+                                                      ArchiveKind kind);
+
+}  // namespace qm::core

@@ -1,0 +1,129 @@
+#pragma once
+// A strict pull parser over the bytes of one JSON text. It counts bytes only; line and column are
+// worked out from that count when an error is made.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/json/error.hpp"
+
+namespace qm::json {
+
+// A number in the class the text gives it: a non-negative integer, a negative integer, or a double
+// (a fraction, an exponent, out of 64-bit range, or negative zero).
+using Number = std::variant<std::uint64_t, std::int64_t, double>;
+
+std::string found_number(const Number& number);
+
+class Reader {
+ public:
+  static constexpr int end = -1;
+  // At most this many arrays and objects, less one, may be open at once while reading into a result.
+  static constexpr int depth_budget = 128;
+
+  explicit Reader(std::string_view text) : text_(text) {}
+
+  static bool starts_number(int c) { return c == '-' || (c >= '0' && c <= '9'); }
+
+  // Skips white space and shows the next byte without taking it; `end` when none is left.
+  int peek() {
+    while (pos_ < text_.size()) {
+      const char c = text_[pos_];
+      if (c != ' ' && c != '\n' && c != '\t' && c != '\r') return static_cast<unsigned char>(c);
+      ++pos_;
+    }
+    return end;
+  }
+  void take() { ++pos_; }
+  std::size_t consumed() const { return pos_; }
+
+  // A fault of the next byte, not taken: its position counts that byte.
+  Error fault(Fault fault) const;
+  // A fault judged on what has been read: its position counts the bytes taken.
+  Error fault_after(Fault fault) const;
+  // Gives an error without a position the position of the bytes taken.
+  Error placed(Error error) const;
+  Position position_of(std::size_t bytes) const;
+
+  // Scalars; each begins at its first byte, peeked and not taken.
+  Result<Number> number();
+  // A view into the text, or into the reader's scratch when escapes were decoded; valid until the
+  // next string is read.
+  Result<std::string_view> string();
+  Result<bool> boolean();
+  Result<void> null();
+  // Skips any one value without building it and without spending the depth budget.
+  Result<void> skip();
+
+  // The "invalid type" error for the next value, after reading it in full when it is a scalar.
+  Error mismatch(std::string_view expected);
+
+  // Takes the peeked "[" or "{", spending one unit of the depth budget; leave() gives it back.
+  Result<void> enter();
+  void leave() { ++depth_left_; }
+
+  // Inside an array: true when another element follows (its first byte peeked), false at "]"
+  // (not taken).
+  Result<bool> next_element(bool& first);
+  // Inside an object: reads the next key and returns true, or returns false at "}" (not taken).
+  Result<bool> next_key(bool& first, std::string_view& key);
+  Result<void> colon();
+  Result<void> end_list();
+  Result<void> end_object();
+  // Only white space may follow the value.
+  Result<void> finish();
+
+  // Reads an array (or object) whose "[" (or "{") is peeked: `body` reads its inside up to the
+  // closing bracket, which is then taken. An error of `body` that has no position gets the one
+  // where the closing bracket was looked for.
+  template <class Body>
+  Result<void> in_list(Body&& body) {
+    QM_JSON_TRY(enter());
+    Result<void> done = body();
+    leave();
+    if (!done) return std::unexpected(placed_in_list(std::move(done).error()));
+    return end_list();
+  }
+  template <class Body>
+  Result<void> in_object(Body&& body) {
+    QM_JSON_TRY(enter());
+    Result<void> done = body();
+    leave();
+    if (!done) return std::unexpected(placed_in_object(std::move(done).error()));
+    return end_object();
+  }
+
+ private:
+  Error placed_in_list(Error error);
+  Error placed_in_object(Error error);
+
+  // A number's text, checked against the grammar but not yet converted.
+  struct NumberText {
+    std::size_t start = 0;
+    bool negative = false;
+    bool integral = true;
+    bool overflow = false;  // more digits than 64 bits hold
+    std::uint64_t significand = 0;
+    long magnitude = 0;  // decimal exponent of the first significant digit, plus one
+  };
+  Result<NumberText> scan_number();
+  Result<Number> convert_number(const NumberText& text);
+  Result<void> expect_literal(std::string_view rest);
+  Result<void> skip_string();
+  Result<std::string_view> string_with_escapes(std::size_t start);
+  Result<void> decode_escape();
+  Result<void> decode_unicode_escape();
+  Result<std::uint16_t> hex_escape();
+  Result<void> check_utf8_sequence();
+  Result<void> skip_escape();
+  Result<void> skip_member_key();
+
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  int depth_left_ = depth_budget;
+  std::string scratch_;
+};
+
+}  // namespace qm::json

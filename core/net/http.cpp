@@ -1,0 +1,59 @@
+#include "core/net/http.hpp"
+
+#include <algorithm>
+
+#include "core/net/connection_cache.hpp"
+#include "core/net/easy.hpp"
+#include "core/net/headers.hpp"
+#include "core/net/proxy.hpp"
+#include "core/net/transfer.hpp"
+
+namespace qm::net {
+
+struct HttpClient::Shared {
+  explicit Shared(ClientOptions o)
+      : options(std::move(o)), proxy(options.proxy), cache(std::make_shared<ConnectionCache>()) {}
+
+  EasySetup setup() const { return {options, proxy, cache}; }
+
+  ClientOptions options;
+  ProxyRoute proxy;
+  std::shared_ptr<ConnectionCache> cache;
+};
+
+HttpClient::HttpClient() : HttpClient(ClientOptions{}) {}
+
+HttpClient::HttpClient(ClientOptions options)
+    : shared_(std::make_shared<Shared>(std::move(options))) {}
+
+const ClientOptions& HttpClient::options() const { return shared_->options; }
+
+std::expected<Response, HttpError> HttpClient::send(const Request& request) const {
+  Response response;
+  BodySink gather{{}, [&](std::span<const char> chunk) {
+                    response.body.append(chunk.data(), chunk.size());
+                    return true;
+                  }};
+  auto head = run_transfer(request, shared_->setup(), gather);
+  if (!head) return std::unexpected(std::move(head.error()));
+  static_cast<ResponseHead&>(response) = std::move(*head);
+  return response;
+}
+
+std::expected<ResponseHead, HttpError> HttpClient::stream(const Request& request,
+                                                          const BodySink& sink) const {
+  return run_transfer(request, shared_->setup(), sink);
+}
+
+std::expected<HttpClient::Easy, HttpError> HttpClient::prepare(const Request& request) const {
+  // libcurl follows these redirects itself and would carry such headers to any host.
+  bool carries_credentials = std::ranges::any_of(
+      request.headers, [](const Header& h) { return is_host_bound(h.name); });
+  if (carries_credentials) {
+    return std::unexpected(HttpError{HttpErrorKind::request, request.url, std::nullopt,
+                                     "a prepared transfer cannot carry credentials; use send or stream"});
+  }
+  return make_easy(request, shared_->setup(), Redirects::followed_by_curl);
+}
+
+}  // namespace qm::net

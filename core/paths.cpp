@@ -1,0 +1,144 @@
+#include "core/paths.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace qm::core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every piece, including empty ones, as a ':'-split of "a::b" gives "a", "", "b".
+std::vector<std::string_view> split(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  for (;;) {
+    const auto at = text.find(separator);
+    parts.push_back(text.substr(0, at));
+    if (at == std::string_view::npos) return parts;
+    text.remove_prefix(at + 1);
+  }
+}
+
+bool holds_slash_or_nul(std::string_view text) {
+  return text.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
+}
+
+// The rule for coordinate parts: no "." or "..", no slash, backslash or NUL (empty is allowed).
+bool is_plain_coordinate_part(std::string_view part) {
+  return part != "." && part != ".." && !holds_slash_or_nul(part);
+}
+
+PathResult in_version_dir(const fs::path& data_dir, std::string_view version_id,
+                          std::string_view name) {
+  auto dir = version_dir(data_dir, version_id);
+  if (dir) *dir /= name;
+  return dir;
+}
+
+}  // namespace
+
+bool check_path_component(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  return name.find_first_of(std::string_view("/\\:\0", 4)) == std::string_view::npos;
+}
+
+bool check_relative_path(std::string_view path) {
+  const auto parts = split(path, '/');
+  return std::ranges::all_of(parts, check_path_component);
+}
+
+fs::path settings_path(const fs::path& data_dir) { return data_dir / "settings.json"; }
+fs::path libraries_dir(const fs::path& data_dir) { return data_dir / "libraries"; }
+fs::path assets_dir(const fs::path& data_dir) { return data_dir / "assets"; }
+fs::path asset_indexes_dir(const fs::path& data_dir) { return assets_dir(data_dir) / "indexes"; }
+fs::path asset_objects_dir(const fs::path& data_dir) { return assets_dir(data_dir) / "objects"; }
+fs::path java_root_dir(const fs::path& data_dir) { return data_dir / "java"; }
+
+PathResult version_dir(const fs::path& data_dir, std::string_view version_id) {
+  if (!check_path_component(version_id)) {
+    return std::unexpected(err::UnknownVersion{std::string(version_id)});
+  }
+  return data_dir / "versions" / version_id;
+}
+
+PathResult version_jar_path(const fs::path& data_dir, std::string_view version_id) {
+  return in_version_dir(data_dir, version_id, fmt::format("{}.jar", version_id));
+}
+
+PathResult version_json_path(const fs::path& data_dir, std::string_view version_id) {
+  return in_version_dir(data_dir, version_id, fmt::format("{}.json", version_id));
+}
+
+PathResult natives_dir(const fs::path& data_dir, std::string_view version_id) {
+  return in_version_dir(data_dir, version_id, "natives");
+}
+
+PathResult installed_marker_path(const fs::path& data_dir, std::string_view version_id) {
+  return in_version_dir(data_dir, version_id, ".installed");
+}
+
+PathResult installer_work_dir(const fs::path& data_dir, std::string_view version_id) {
+  return in_version_dir(data_dir, version_id, "installer");
+}
+
+PathResult instance_dir(const fs::path& data_dir, std::string_view instance_id) {
+  if (!check_path_component(instance_id)) {
+    return std::unexpected(err::InvalidSetting{
+        fmt::format("instance id {:?} is not a plain folder name", instance_id)});
+  }
+  return data_dir / "instances" / instance_id;
+}
+
+std::optional<fs::path> library_file_path(const fs::path& data_dir,
+                                          std::string_view relative_path) {
+  if (!check_relative_path(relative_path)) return std::nullopt;
+  return libraries_dir(data_dir) / relative_path;
+}
+
+std::optional<std::string> maven_path(std::string_view coordinate,
+                                      std::optional<std::string_view> classifier) {
+  std::string_view extension = "jar";
+  if (const auto at = coordinate.find('@'); at != std::string_view::npos) {
+    extension = coordinate.substr(at + 1);
+    coordinate = coordinate.substr(0, at);
+  }
+  const auto parts = split(coordinate, ':');
+  if (parts.size() < 3 || parts.size() > 4) return std::nullopt;
+  if (parts[0].empty() || parts[1].empty() || parts[2].empty()) return std::nullopt;
+  if (!std::ranges::all_of(parts, is_plain_coordinate_part)) return std::nullopt;
+  if (holds_slash_or_nul(extension) || (classifier && holds_slash_or_nul(*classifier))) {
+    return std::nullopt;
+  }
+
+  if (!classifier && parts.size() == 4) classifier = parts[3];
+  const std::string suffix = classifier ? fmt::format("-{}", *classifier) : std::string();
+  std::string group_path(parts[0]);
+  std::ranges::replace(group_path, '.', '/');
+  std::string path = fmt::format("{}/{}/{}/{}-{}{}.{}", group_path, parts[1], parts[2], parts[1],
+                                 parts[2], suffix, extension);
+  // Catches what the parts alone do not show: empty group levels (".a", "a..b") and drive marks.
+  if (!check_relative_path(path)) return std::nullopt;
+  return path;
+}
+
+std::string library_key(std::string_view coordinate) {
+  const auto parts = split(coordinate, ':');
+  if (parts.size() >= 4) return fmt::format("{}:{}:{}", parts[0], parts[1], parts[3]);
+  return fmt::format("{}:{}", parts[0], parts.size() > 1 ? parts[1] : std::string_view());
+}
+
+std::optional<LoaderArtifact> loader_library_artifact(const LoaderStyleLibrary& library) {
+  if (!library.url || !library.sha1) return std::nullopt;
+  auto path = maven_path(library.name);
+  if (!path) return std::nullopt;
+  std::string_view base = *library.url;
+  while (base.ends_with('/')) base.remove_suffix(1);
+  std::string url = fmt::format("{}/{}", base, *path);
+  return LoaderArtifact{std::move(*path), std::move(url), std::string(*library.sha1),
+                        library.size.value_or(0)};
+}
+
+}  // namespace qm::core

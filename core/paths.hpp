@@ -1,0 +1,76 @@
+#pragma once
+// Where each kind of file lives below the data folder, and Maven coordinates turned into relative
+// paths, URLs and keys. Nothing here touches the disk. Every name taken from outside text is checked,
+// so no path built here leaves the data folder.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/error.hpp"
+
+namespace qm::core {
+
+using PathResult = std::expected<std::filesystem::path, CoreError>;
+
+// One plain file or folder name: not empty, not "." or "..", and free of "/", "\", ":" (drive
+// letters, Windows alternate streams) and NUL, so it can be neither absolute nor a way upwards.
+bool check_path_component(std::string_view name);
+// "/"-separated names that each pass check_path_component (so not absolute and no empty part).
+bool check_relative_path(std::string_view path);
+
+std::filesystem::path settings_path(const std::filesystem::path& data_dir);
+std::filesystem::path libraries_dir(const std::filesystem::path& data_dir);
+std::filesystem::path assets_dir(const std::filesystem::path& data_dir);
+std::filesystem::path asset_indexes_dir(const std::filesystem::path& data_dir);
+std::filesystem::path asset_objects_dir(const std::filesystem::path& data_dir);
+std::filesystem::path java_root_dir(const std::filesystem::path& data_dir);
+
+// Version-id operations: an id that is not one plain name gives UnknownVersion with that id.
+PathResult version_dir(const std::filesystem::path& data_dir, std::string_view version_id);
+PathResult version_jar_path(const std::filesystem::path& data_dir, std::string_view version_id);
+PathResult version_json_path(const std::filesystem::path& data_dir, std::string_view version_id);
+PathResult natives_dir(const std::filesystem::path& data_dir, std::string_view version_id);
+PathResult installed_marker_path(const std::filesystem::path& data_dir, std::string_view version_id);
+PathResult installer_work_dir(const std::filesystem::path& data_dir, std::string_view version_id);
+
+// An instance id that is not one plain name gives InvalidSetting.
+PathResult instance_dir(const std::filesystem::path& data_dir, std::string_view instance_id);
+
+// The relative path is joined as one piece, its "/" kept inside; nullopt when it fails
+// check_relative_path (callers skip the library or refuse the installer, as their step requires).
+std::optional<std::filesystem::path> library_file_path(const std::filesystem::path& data_dir,
+                                                        std::string_view relative_path);
+
+// "group:artifact:version[:classifier][@extension]" as group/path/artifact/version/file; nullopt
+// for a coordinate that is malformed or whose path would not stay below the libraries folder.
+std::optional<std::string> maven_path(std::string_view coordinate,
+                                      std::optional<std::string_view> classifier = std::nullopt);
+
+// The key under which a loader library replaces a vanilla library of the same name.
+std::string library_key(std::string_view coordinate);
+
+// The loader-style keys of a library record (name, repository url, sha1, size).
+struct LoaderStyleLibrary {
+  std::string_view name;
+  std::optional<std::string_view> url;
+  std::optional<std::string_view> sha1;
+  std::optional<std::uint64_t> size;
+};
+
+struct LoaderArtifact {
+  std::string path;  // relative to the libraries folder
+  std::string url;
+  std::string sha1;  // as the record gives it
+  std::uint64_t size = 0;
+
+  bool operator==(const LoaderArtifact&) const = default;
+};
+
+// The download of a library that names a repository instead of carrying a downloads block;
+// nullopt without both url and sha1, or with an invalid name.
+std::optional<LoaderArtifact> loader_library_artifact(const LoaderStyleLibrary& library);
+
+}  // namespace qm::core

@@ -1,0 +1,28 @@
+#pragma once
+// Small UTF-8 helpers for checks that count characters rather than bytes.
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace qm::text {
+
+struct Scalar {
+  char32_t value;
+  std::string_view bytes;  // the encoded character
+};
+
+// The character at the front of `text`, or nullopt for an empty or malformed front.
+std::optional<Scalar> front_scalar(std::string_view text);
+
+// Counts characters; a malformed byte counts as one.
+std::size_t count_scalars(std::string_view text);
+
+// White space as Unicode defines it (the White_Space property).
+bool is_whitespace(char32_t c);
+
+// The text without Unicode white space at either end.
+std::string_view trim_whitespace(std::string_view text);
+
+bool contains_whitespace(std::string_view text);
+
+}  // namespace qm::text

@@ -1,0 +1,73 @@
+#include <utility>
+
+#include "platform/child_io.hpp"
+#include "platform/line_splitter.hpp"
+#if defined(_WIN32)
+#include "platform/windows/handles.hpp"
+#else
+#include "platform/linux/handles.hpp"
+#endif
+
+namespace qm::platform {
+
+namespace {
+
+ProcessError no_child() {
+  return {ProcessError::Step::wait, std::make_error_code(std::errc::no_child_process)};
+}
+
+}  // namespace
+
+Child::Child(Handles handles) : handles_(std::make_unique<Handles>(handles)) {}
+
+Child::Child(Child&& other) noexcept = default;
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this != &other) {
+    release();
+    handles_ = std::move(other.handles_);
+  }
+  return *this;
+}
+
+Child::~Child() { release(); }
+
+std::expected<Output, ProcessError> Child::collect() {
+  if (!handles_) return std::unexpected(no_child());
+  close_stdin();
+  Output output;
+  auto read = read_to_end(*handles_, [&](OutputStream stream, std::string_view chunk) {
+    (stream == OutputStream::out ? output.out : output.err).append(chunk);
+  });
+  if (!read) return std::unexpected(read.error());
+  auto status = wait_for_exit(*handles_);
+  if (!status) return std::unexpected(status.error());
+  output.status = *status;
+  return output;
+}
+
+std::expected<ExitStatus, ProcessError> Child::stream_lines(const LineHandler& on_line) {
+  if (!handles_) return std::unexpected(no_child());
+  close_stdin();
+  LineSplitter out_lines;
+  LineSplitter err_lines;
+  const LineSplitter::Sink to_out = [&](std::string_view line) {
+    on_line(OutputStream::out, line);
+  };
+  const LineSplitter::Sink to_err = [&](std::string_view line) {
+    on_line(OutputStream::err, line);
+  };
+  auto read = read_to_end(*handles_, [&](OutputStream stream, std::string_view chunk) {
+    if (stream == OutputStream::out) {
+      out_lines.feed(chunk, to_out);
+    } else {
+      err_lines.feed(chunk, to_err);
+    }
+  });
+  if (!read) return std::unexpected(read.error());
+  out_lines.finish(to_out);
+  err_lines.finish(to_err);
+  return wait_for_exit(*handles_);
+}
+
+}  // namespace qm::platform

@@ -1,0 +1,36 @@
+#pragma once
+// Shared by the runtime tests: a channel that keeps every message, the text of a "java"
+// progress event, and the SHA-256 of some bytes as the reply states it.
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/download/digest.hpp"
+#include "core/events.hpp"
+
+namespace qm::test {
+
+class RecordingChannel final : public core::EventChannel {
+ public:
+  bool send(std::string json) override {
+    messages.push_back(std::move(json));
+    return true;
+  }
+  std::vector<std::string> messages;
+};
+
+inline std::string java_event(std::uint64_t done, std::uint64_t total) {
+  return fmt::format(R"({{"event":"install","data":{{"stage":"java","done":{},"total":{}}}}})",
+                     done, total);
+}
+
+inline std::string sha256_hex(std::string_view bytes) {
+  core::Digest digest(core::HashAlgorithm::sha256);
+  digest.update(bytes);
+  return digest.finish_hex();
+}
+
+}  // namespace qm::test

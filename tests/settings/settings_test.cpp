@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/settings.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace fs = std::filesystem;
+using qm::core::CoreError;
+using qm::core::Settings;
+using qm::net::ProxyMode;
+
+namespace {
+
+constexpr std::string_view default_file =
+    "{\n"
+    "  \"nickname\": \"\",\n"
+    "  \"memoryMb\": 4096,\n"
+    "  \"concurrency\": 8,\n"
+    "  \"lastVersion\": null,\n"
+    "  \"proxyMode\": \"system\",\n"
+    "  \"proxyUrl\": \"\"\n"
+    "}";
+
+std::string message(const CoreError& e) { return e.message(); }
+
+TEST(Settings, MissingFileGivesDefaultsAndStoringThemIsByteExact) {
+  qm::test::TempDir dir;
+  auto loaded = qm::core::load_settings(dir.path());
+  ASSERT_TRUE(loaded) << message(loaded.error());
+  EXPECT_EQ(*loaded, Settings{});
+  EXPECT_EQ(loaded->memory_mb, 4096u);
+  EXPECT_EQ(loaded->concurrency, 8u);
+  EXPECT_FALSE(loaded->last_version);
+
+  auto data = dir / "nested" / "data";
+  ASSERT_TRUE(qm::core::store_settings(data, *loaded));
+  EXPECT_EQ(qm::test::read_file(data / "settings.json"), default_file);
+  EXPECT_FALSE(fs::exists(data / "settings.json.part"));
+}
+
+TEST(Settings, StoredValuesReadBackInKeyOrder) {
+  qm::test::TempDir dir;
+  Settings s{"Steve_01", 2048, 4, "1.20.1", ProxyMode::manual, " HTTP://127.0.0.1:7890"};
+  ASSERT_TRUE(qm::core::store_settings(dir.path(), s));
+  EXPECT_EQ(qm::test::read_file(dir / "settings.json"),
+            "{\n  \"nickname\": \"Steve_01\",\n  \"memoryMb\": 2048,\n  \"concurrency\": 4,\n"
+            "  \"lastVersion\": \"1.20.1\",\n  \"proxyMode\": \"manual\",\n"
+            "  \"proxyUrl\": \" HTTP://127.0.0.1:7890\"\n}");
+  auto back = qm::core::load_settings(dir.path());
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, s);
+}
+
+struct ReadCase {
+  const char* file;
+  const char* error;  // nullptr: reads
+};
+
+TEST(Settings, ReadingRules) {
+  const ReadCase cases[] = {
+      {"{}", nullptr},
+      {"{\"theme\": {\"deep\": [1, [2, {\"x\": null}]]}}", nullptr},
+      {"{\"memoryMb\": 512, \"concurrency\": 0}", nullptr},
+      {"{\"lastVersion\": null}", nullptr},
+      {"{\"proxyMode\": {\"off\": null}}", nullptr},
+      {"[\"Alex\", 2048]", nullptr},
+      {"{\"nickname\": \"a\"}\n", nullptr},
+      {"", "invalid JSON: EOF while parsing a value at line 1 column 0"},
+      {"null", "invalid JSON: invalid type: null, expected struct Settings at line 1 column 4"},
+      {"{} x", "invalid JSON: trailing characters at line 1 column 4"},
+      {"{\"proxyMode\": \"Manual\"}",
+       "invalid JSON: unknown variant `Manual`, expected one of `system`, `off`, `manual` at line 1 column 22"},
+      {"{\"memoryMb\": -1}", "invalid JSON: invalid value: integer `-1`, expected u32 at line 1 column 15"},
+      {"{\"memoryMb\": 4294967296}",
+       "invalid JSON: invalid value: integer `4294967296`, expected u32 at line 1 column 23"},
+      {"{\"memoryMb\": 1.5}", "invalid JSON: invalid type: floating point `1.5`, expected u32 at line 1 column 16"},
+      {"{\"memoryMb\": \"4096\"}", "invalid JSON: invalid type: string \"4096\", expected u32 at line 1 column 19"},
+      {"{\"nickname\": null}", "invalid JSON: invalid type: null, expected a string at line 1 column 17"},
+      {"{\"nickname\": \"a\", \"nickname\": \"b\"}", "invalid JSON: duplicate field `nickname` at line 1 column 28"},
+      {"[\"a\", 1, 2, null, \"off\", \"\", 7]", "invalid JSON: trailing characters at line 1 column 30"},
+  };
+  for (const auto& c : cases) {
+    qm::test::TempDir dir;
+    qm::test::write_file(dir / "settings.json", c.file);
+    auto loaded = qm::core::load_settings(dir.path());
+    if (c.error == nullptr) {
+      EXPECT_TRUE(loaded) << c.file << ": " << message(loaded.error());
+    } else {
+      ASSERT_FALSE(loaded) << c.file;
+      EXPECT_TRUE(loaded.error().is<qm::core::err::Json>()) << c.file;
+      EXPECT_EQ(message(loaded.error()), c.error) << c.file;
+    }
+  }
+}
+
+TEST(Settings, ReadValuesAreNotRangeChecked) {
+  qm::test::TempDir dir;
+  qm::test::write_file(dir / "settings.json", "[\"Alex\", 512]");
+  auto loaded = qm::core::load_settings(dir.path());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->nickname, "Alex");
+  EXPECT_EQ(loaded->memory_mb, 512u);
+  EXPECT_EQ(loaded->concurrency, 8u);
+  EXPECT_EQ(loaded->proxy_mode, ProxyMode::system);
+  auto stored = qm::core::store_settings(dir.path(), *loaded);
+  ASSERT_FALSE(stored);
+  EXPECT_EQ(message(stored.error()), "invalid setting: memory must be 1024\u201332768 MiB");
+}
+
+TEST(Settings, UnreadableFileIsAnIoError) {
+  qm::test::TempDir dir;
+  fs::create_directories(dir / "settings.json");
+  auto loaded = qm::core::load_settings(dir.path());
+  ASSERT_FALSE(loaded);
+  const auto* io = loaded.error().get<qm::core::err::Io>();
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->path, dir / "settings.json");
+}
+
+struct StoreCase {
+  Settings settings;
+  const char* error;  // nullptr: stored
+};
+
+Settings with(auto change) {
+  Settings s;
+  change(s);
+  return s;
+}
+
+TEST(Settings, StoreChecksLimitsInOrder) {
+  const char* memory = "invalid setting: memory must be 1024\u201332768 MiB";
+  const char* parallel = "invalid setting: parallel downloads must be 1\u201332";
+  const char* proxy = "invalid setting: proxy must look like http://127.0.0.1:7890 or socks5://127.0.0.1:1080";
+  auto manual = [](const char* url) {
+    return with([url](Settings& s) { s.proxy_mode = ProxyMode::manual; s.proxy_url = url; });
+  };
+  const StoreCase cases[] = {
+      {with([](Settings& s) { s.memory_mb = 1024; }), nullptr},
+      {with([](Settings& s) { s.memory_mb = 32768; }), nullptr},
+      {with([](Settings& s) { s.memory_mb = 1023; }), memory},
+      {with([](Settings& s) { s.memory_mb = 32769; }), memory},
+      {with([](Settings& s) { s.concurrency = 1; }), nullptr},
+      {with([](Settings& s) { s.concurrency = 32; }), nullptr},
+      {with([](Settings& s) { s.concurrency = 0; }), parallel},
+      {with([](Settings& s) { s.concurrency = 33; }), parallel},
+      {with([](Settings& s) { s.nickname = "ab"; s.memory_mb = 100; }),
+       "invalid nickname: length must be 3\u201316, got 2"},
+      {with([](Settings& s) { s.memory_mb = 100; s.concurrency = 0; }), memory},
+      {manual(" HTTP://127.0.0.1:7890"), nullptr},
+      {manual("socks5h://127.0.0.1:1080\u3000"), nullptr},
+      {manual("http://"), proxy},
+      {manual("127.0.0.1:7890"), proxy},
+      {manual("socks4://127.0.0.1:1080"), proxy},
+      {manual("http://127.0.0.1 :7890"), proxy},
+      {manual(""), proxy},
+      {with([](Settings& s) { s.proxy_mode = ProxyMode::off; s.proxy_url = "not a proxy"; }), nullptr},
+      {with([](Settings& s) { s.proxy_url = "socks4://x"; }), nullptr},
+  };
+  for (const auto& c : cases) {
+    qm::test::TempDir dir;
+    auto stored = qm::core::store_settings(dir.path(), c.settings);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(stored) << message(stored.error());
+      auto back = qm::core::load_settings(dir.path());
+      ASSERT_TRUE(back);
+      EXPECT_EQ(*back, c.settings);
+    } else {
+      ASSERT_FALSE(stored) << c.error;
+      EXPECT_EQ(message(stored.error()), c.error);
+      EXPECT_FALSE(fs::exists(dir / "settings.json")) << "a refused store writes nothing";
+      EXPECT_FALSE(fs::exists(dir / "settings.json.part"));
+    }
+  }
+}
+
+TEST(Settings, RefusedStoreKeepsThePreviousFile) {
+  qm::test::TempDir dir;
+  Settings good;
+  good.nickname = "Alex";
+  ASSERT_TRUE(qm::core::store_settings(dir.path(), good));
+  const auto before = qm::test::read_file(dir / "settings.json");
+  Settings bad = good;
+  bad.concurrency = 99;
+  EXPECT_FALSE(qm::core::store_settings(dir.path(), bad));
+  EXPECT_EQ(qm::test::read_file(dir / "settings.json"), before);
+}
+
+TEST(Nickname, LengthCountsCharactersAndTheFirstBadOneIsNamed) {
+  struct Case {
+    const char* nickname;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"Notch", nullptr},
+      {"abc", nullptr},
+      {"A_b_C_0123456789", nullptr},
+      {"ab", "invalid nickname: length must be 3\u201316, got 2"},
+      {"", "invalid nickname: length must be 3\u201316, got 0"},
+      {"abcdefghijklmnopq", "invalid nickname: length must be 3\u201316, got 17"},
+      {"\u0430\u0431\u0432\u0433\u0434\u0435\u0436\u0437\u0438\u0439\u043a\u043b\u043c\u043d\u043e\u043f",
+       "invalid nickname: character '\u0430' is not allowed"},
+      {"ab-c", "invalid nickname: character '-' is not allowed"},
+      {" abc", "invalid nickname: character ' ' is not allowed"},
+  };
+  for (const auto& c : cases) {
+    auto ok = qm::core::validate_nickname(c.nickname);
+    if (c.error == nullptr) {
+      EXPECT_TRUE(ok) << c.nickname;
+    } else {
+      ASSERT_FALSE(ok) << c.nickname;
+      EXPECT_EQ(message(ok.error()), c.error);
+    }
+  }
+}
+
+}  // namespace
