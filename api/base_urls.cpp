@@ -36,15 +36,15 @@ std::string quoted_list(std::span<const std::string> texts) {
 
 std::optional<std::string> BaseUrlWalk::next_base_url() {
   while (!done_) {
-    std::string_view piece = rest_;
+    std::string_view entry = rest_;
     if (auto comma = rest_.find(','); comma != std::string_view::npos) {
-      piece = rest_.substr(0, comma);
+      entry = rest_.substr(0, comma);
       rest_.remove_prefix(comma + 1);
     } else {
       done_ = true;
     }
-    piece = without_trailing_slashes(text::trim_whitespace(piece));
-    if (acceptable_base(piece)) return std::string(piece);
+    entry = without_trailing_slashes(text::trim_whitespace(entry));
+    if (acceptable_base(entry)) return std::string(entry);
   }
   return std::nullopt;
 }

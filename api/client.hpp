@@ -26,7 +26,7 @@ class ApiClient {
   struct Config {
     std::vector<std::string> base_candidates;  // in fail-over order, not yet normalised
     net::HttpClient http;
-    std::shared_ptr<TokenStore> token_store;
+    std::shared_ptr<TokenStore> token_store;  // never null
     platform::Platform platform;
     Now now = &Clock::now;
   };

@@ -8,6 +8,18 @@ set(QM_GAME_MANIFEST_BASE "https://piston-meta.mojang.com" CACHE STRING
     "Origin of the game maker's version manifest service")
 set(QM_GAME_ASSETS_BASE "https://resources.download.minecraft.net" CACHE STRING
     "Origin of the game maker's asset object service, without a path")
+set(QM_FABRIC_META_BASE "https://meta.fabricmc.net/v2" CACHE STRING
+    "Base address of the Fabric metadata service, ending in its interface version /v2")
+set(QM_QUILT_META_BASE "https://meta.quiltmc.org/v3" CACHE STRING
+    "Base address of the Quilt metadata service, ending in its interface version /v3")
+set(QM_FORGE_MAVEN_BASE "https://maven.minecraftforge.net" CACHE STRING
+    "Root of the Forge Maven repository, no trailing /")
+set(QM_NEOFORGE_MAVEN_BASE "https://maven.neoforged.net" CACHE STRING
+    "Root of the NeoForge Maven repository, no trailing / (releases live below /releases)")
+set(QM_API_DEFAULT_BASE "https://api.quillmarsh.net" CACHE STRING
+    "The community API's default base address: https:// and the API host, no path, no trailing /")
+set(QM_API_BASE_URLS "" CACHE STRING
+    "Further community API base addresses, comma-separated, tried after the default in this order")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in
                ${CMAKE_BINARY_DIR}/generated/qm/build_settings.hpp @ONLY)
 add_library(qm_build_settings INTERFACE)

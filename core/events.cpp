@@ -1,6 +1,9 @@
 #include "core/events.hpp"
 
+#include <exception>
+
 #include "core/json/writer.hpp"
+#include "core/text/utf8.hpp"
 
 namespace qm::core {
 
@@ -40,6 +43,65 @@ void write_progress(json::Writer& out, const stage::Files& s) {
   write_counter(out, "done_bytes", s.done_bytes);
 }
 
+void write_progress(json::Writer& out, const stage::Metadata&) { write_stage_name(out, "metadata"); }
+void write_progress(json::Writer& out, const stage::Natives&) { write_stage_name(out, "natives"); }
+void write_progress(json::Writer& out, const stage::Done&) { write_stage_name(out, "done"); }
+
+constexpr std::string_view invalid_path_text = "path contains invalid UTF-8 characters";
+
+json::Result<std::string> path_text(const std::filesystem::path& path) {
+  std::u8string bytes;
+  try {
+    bytes = path.u8string();  // converting a wide path with an unpaired surrogate throws
+  } catch (const std::exception&) {
+    return std::unexpected(json::Error(std::string(invalid_path_text)));
+  }
+  std::string text(bytes.begin(), bytes.end());
+  if (!text::is_valid(text)) return std::unexpected(json::Error(std::string(invalid_path_text)));
+  return text;
+}
+
+void write_exit_data(json::Writer& out, const game_event::Exited& e) {
+  out.begin_object();
+  out.key("code");
+  if (e.code) {
+    out.integer(static_cast<std::int64_t>(*e.code));
+  } else {
+    out.null();
+  }
+  out.key("crashReport");
+  if (e.crash_report) {
+    out.string(*e.crash_report);
+  } else {
+    out.null();
+  }
+  out.end_object();
+}
+
+void write_event_name(json::Writer& out, std::string_view name) {
+  out.key("event");
+  out.string(name);
+}
+
+void write_event(json::Writer& out, const game_event::Started&) { write_event_name(out, "started"); }
+
+void write_event(json::Writer& out, const game_event::Log& e) {
+  write_event_name(out, "log");
+  out.key("data");
+  out.begin_object();
+  out.key("stream");
+  out.string(e.line.stream == LogStream::err ? "stderr" : "stdout");
+  out.key("line");
+  out.string(text::lossy(e.line.line));
+  out.end_object();
+}
+
+void write_event(json::Writer& out, const game_event::Exited& e) {
+  write_event_name(out, "exited");
+  out.key("data");
+  write_exit_data(out, e);
+}
+
 void write_event(json::Writer& out, const game_event::Install& e) {
   out.key("event");
   out.string("install");
@@ -50,6 +112,24 @@ void write_event(json::Writer& out, const game_event::Install& e) {
 }
 
 }  // namespace
+
+json::Result<game_event::Exited> exited_event(const GameExit& exit) {
+  game_event::Exited event{.code = exit.code, .crash_report = std::nullopt};
+  if (exit.crash_report) {
+    auto text = path_text(*exit.crash_report);
+    if (!text) return std::unexpected(std::move(text).error());
+    event.crash_report = *std::move(text);
+  }
+  return event;
+}
+
+json::Result<std::string> serialize_game_exit(const GameExit& exit) {
+  auto event = exited_event(exit);
+  if (!event) return std::unexpected(std::move(event).error());
+  json::Writer out;
+  write_exit_data(out, *event);
+  return out.take();
+}
 
 std::string game_event_json(const GameEvent& event) {
   json::Writer out;

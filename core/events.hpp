@@ -1,8 +1,12 @@
 #pragma once
 // Messages of a game command's event channel: {"event": name, "data": value} as compact JSON.
 #include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
+
+#include "core/json/error.hpp"
 
 namespace qm::core {
 
@@ -31,19 +35,68 @@ struct Processors {
   std::uint64_t total = 0;
   bool operator==(const Processors&) const = default;
 };
+// The stages without counters; a whole install sends metadata, files, natives, java, processors
+// and done, as far as they apply.
+struct Metadata {
+  bool operator==(const Metadata&) const = default;
+};
+struct Natives {
+  bool operator==(const Natives&) const = default;
+};
+struct Done {
+  bool operator==(const Done&) const = default;
+};
 }  // namespace stage
 
 // The data of "install", tagged by "stage".
-using InstallProgress = std::variant<stage::Java, stage::Files, stage::Processors>;
+using InstallProgress =
+    std::variant<stage::Java, stage::Files, stage::Processors, stage::Metadata, stage::Natives, stage::Done>;
+
+enum class LogStream : std::uint8_t { out, err };  // "stdout", "stderr"
+
+// One output line of the game, without its line end.
+struct LogLine {
+  LogStream stream = LogStream::out;
+  std::string line;  // malformed UTF-8 is written as U+FFFD
+  bool operator==(const LogLine&) const = default;
+};
+
+// How the game ended.
+struct GameExit {
+  std::optional<std::int32_t> code;  // none when the process gave no exit code
+  std::optional<std::filesystem::path> crash_report;  // a crash report written during the session
+  bool operator==(const GameExit&) const = default;
+};
 
 namespace game_event {
 struct Install {
   InstallProgress progress;
   bool operator==(const Install&) const = default;
 };
+struct Started {
+  bool operator==(const Started&) const = default;
+};
+struct Log {
+  LogLine line;
+  bool operator==(const Log&) const = default;
+};
+// A GameExit whose crash-report path is already text, so that writing the event cannot fail; made
+// by exited_event.
+struct Exited {
+  std::optional<std::int32_t> code;
+  std::optional<std::string> crash_report;
+  bool operator==(const Exited&) const = default;
+};
 }  // namespace game_event
 
-using GameEvent = std::variant<game_event::Install>;
+using GameEvent = std::variant<game_event::Install, game_event::Started, game_event::Log, game_event::Exited>;
+
+// The "exited" event of a GameExit; fails with "path contains invalid UTF-8 characters" when the
+// crash-report path is not valid Unicode (such an event is not sent).
+json::Result<game_event::Exited> exited_event(const GameExit& exit);
+
+// {"code": integer or null, "crashReport": path text or null}, compact; the same failure as above.
+json::Result<std::string> serialize_game_exit(const GameExit& exit);
 
 std::string game_event_json(const GameEvent& event);
 

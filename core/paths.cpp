@@ -84,11 +84,18 @@ PathResult installer_work_dir(const fs::path& data_dir, std::string_view version
   return in_version_dir(data_dir, version_id, "installer");
 }
 
+bool is_instance_id(std::string_view id) {
+  if (id.empty() || id.size() > max_instance_id_length) return false;
+  return std::ranges::all_of(id, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
+}
+
+std::expected<void, CoreError> check_instance_id(std::string_view id) {
+  if (!is_instance_id(id)) return std::unexpected(err::InvalidSetting{fmt::format("bad instance id: {}", id)});
+  return {};
+}
+
 PathResult instance_dir(const fs::path& data_dir, std::string_view instance_id) {
-  if (!check_path_component(instance_id)) {
-    return std::unexpected(err::InvalidSetting{
-        fmt::format("instance id {:?} is not a plain folder name", instance_id)});
-  }
+  if (auto ok = check_instance_id(instance_id); !ok) return std::unexpected(std::move(ok).error());
   return data_dir / "instances" / instance_id;
 }
 

@@ -36,7 +36,14 @@ PathResult natives_dir(const std::filesystem::path& data_dir, std::string_view v
 PathResult installed_marker_path(const std::filesystem::path& data_dir, std::string_view version_id);
 PathResult installer_work_dir(const std::filesystem::path& data_dir, std::string_view version_id);
 
-// An instance id that is not one plain name gives InvalidSetting.
+// The one rule for instance ids, checked before any path is built from one: 1 to 64 characters,
+// each "a" to "z", "0" to "9" or "-". That leaves no room for "." or "..", separators or drives.
+inline constexpr std::size_t max_instance_id_length = 64;
+bool is_instance_id(std::string_view id);
+// InvalidSetting "bad instance id: {}" with the id as given.
+std::expected<void, CoreError> check_instance_id(std::string_view id);
+
+// <data>/instances/<id> for an id that passes the rule above.
 PathResult instance_dir(const std::filesystem::path& data_dir, std::string_view instance_id);
 
 // The relative path is joined as one piece, its "/" kept inside; nullopt when it fails

@@ -14,8 +14,8 @@ std::string ProcessError::text() const {
   return reason;
 }
 
-std::expected<Output, ProcessError> run(const Command& command) {
-  auto child = start(command);
+std::expected<Output, ProcessError> run_process(const Command& command) {
+  auto child = start_process(command);
   if (!child) return std::unexpected(child.error());
   return child->collect();
 }

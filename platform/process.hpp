@@ -57,8 +57,8 @@ struct Output {
 // Called once per line, without its "\n" or "\r\n"; a last line without a line end comes too.
 using LineHandler = std::function<void(OutputStream, std::string_view)>;
 
-// A started child. Dropping one that has not been collected closes its pipes and leaves it running;
-// a background waiter reaps it when it ends.
+// A started child. Dropping one that has not been collected closes our pipe ends (its writes to
+// them then fail) and leaves it running; a background waiter reaps it when it ends.
 class Child {
  public:
   struct Handles;  // the system's handles, defined by each implementation
@@ -87,9 +87,9 @@ class Child {
   std::unique_ptr<Handles> handles_;
 };
 
-std::expected<Child, ProcessError> start(const Command& command);
+std::expected<Child, ProcessError> start_process(const Command& command);
 
-// start, then collect.
-std::expected<Output, ProcessError> run(const Command& command);
+// start_process, then collect.
+std::expected<Output, ProcessError> run_process(const Command& command);
 
 }  // namespace qm::platform

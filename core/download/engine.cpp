@@ -28,7 +28,7 @@ enum class Phase {
 
 struct Run {
   const DownloadItem* item;
-  std::string path_key;
+  std::filesystem::path::string_type path_key;  // the target, spelled one way
   Phase phase = Phase::transferring;
   std::vector<MirrorCandidate> candidates;
   std::size_t candidate = 0;
@@ -87,7 +87,7 @@ class Engine {
     while (runs_.size() < parallel_ && next_item_ < items_.size()) {
       auto run = std::make_unique<Run>();
       run->item = &items_[next_item_++];
-      run->path_key = run->item->path.lexically_normal().string();
+      run->path_key = run->item->path.lexically_normal().native();
       run->delay = options_.retry_delay;
       Run& started = *runs_.emplace_back(std::move(run));
       auto& claim = claims_[started.path_key];
@@ -241,7 +241,8 @@ class Engine {
   DownloadProgress progress_;
   std::size_t next_item_ = 0;
   std::vector<std::unique_ptr<Run>> runs_;
-  std::map<std::string, std::deque<Run*>> claims_;  // per target: the active run, then waiters
+  // Per target: the run that holds it, then the runs waiting for it.
+  std::map<std::filesystem::path::string_type, std::deque<Run*>> claims_;
 };
 
 }  // namespace

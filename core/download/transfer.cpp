@@ -30,7 +30,8 @@ std::expected<std::unique_ptr<Transfer>, CoreError> Transfer::prepare(const net:
   auto easy = client.prepare(request);
   if (!easy) return std::unexpected(err::Network{std::move(easy.error())});
 
-  std::unique_ptr<Transfer> transfer(new Transfer(std::move(*easy), std::move(url), std::move(target)));
+  std::unique_ptr<Transfer> transfer(
+      new Transfer(std::move(*easy), std::move(url), std::move(target)));
   CURL* handle = transfer->handle();
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, transfer.get());

@@ -71,7 +71,7 @@ std::expected<std::string, std::string> resolve_url(std::string_view base, std::
 }
 
 bool same_origin(const UrlParts& a, const UrlParts& b) {
-  return a.host == b.host && a.port == b.port;
+  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
 }
 
 }  // namespace qm::net

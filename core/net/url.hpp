@@ -20,7 +20,8 @@ std::expected<UrlParts, std::string> parse_url(std::string_view url,
 // The absolute address a reference (a Location header, say) names when read against `base`.
 std::expected<std::string, std::string> resolve_url(std::string_view base, std::string_view reference);
 
-// Whether both addresses name the same host and port (where credentials may go).
+// Whether both addresses name the same scheme, host and port (where credentials may go), so a
+// downgrade from https to http drops them too.
 bool same_origin(const UrlParts& a, const UrlParts& b);
 
 }  // namespace qm::net

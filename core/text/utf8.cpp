@@ -84,4 +84,24 @@ bool contains_whitespace(std::string_view text) {
   return false;
 }
 
+bool is_valid(std::string_view text) {
+  while (!text.empty()) {
+    const auto scalar = front_scalar(text);
+    if (!scalar) return false;
+    text.remove_prefix(scalar->bytes.size());
+  }
+  return true;
+}
+
+std::string lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const auto scalar = front_scalar(bytes);
+    out += scalar ? scalar->bytes : std::string_view("\uFFFD");
+    bytes.remove_prefix(scalar ? scalar->bytes.size() : 1);
+  }
+  return out;
+}
+
 }  // namespace qm::text

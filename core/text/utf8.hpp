@@ -2,6 +2,7 @@
 // Small UTF-8 helpers for checks that count characters rather than bytes.
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace qm::text {
@@ -24,5 +25,11 @@ bool is_whitespace(char32_t c);
 std::string_view trim_whitespace(std::string_view text);
 
 bool contains_whitespace(std::string_view text);
+
+// Whether every byte belongs to a well-formed character.
+bool is_valid(std::string_view text);
+
+// The text with each byte that starts no well-formed character replaced by U+FFFD.
+std::string lossy(std::string_view bytes);
 
 }  // namespace qm::text

@@ -43,7 +43,7 @@ std::expected<void, OpenError> open_in_browser(std::string_view url) {
   const auto program = find_on_path(opener_program);
   if (!program) return std::unexpected(OpenError{"xdg-open was not found on PATH"});
   Command command{.program = *program, .args = {std::string(url)}, .in = StreamMode::null};
-  auto child = start(command);
+  auto child = start_process(command);
   if (!child) {
     return std::unexpected(OpenError{program->string() + ": " + child.error().text()});
   }

@@ -184,7 +184,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 
 }  // namespace
 
-std::expected<Child, ProcessError> start(const Command& command) {
+std::expected<Child, ProcessError> start_process(const Command& command) {
   if (auto refused = check_command(command)) return std::unexpected(*refused);
   std::error_code error;
   // The child changes folder before it looks the program up, so a relative path is fixed here.

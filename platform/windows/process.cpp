@@ -227,7 +227,7 @@ std::vector<HANDLE> distinct_handles(std::initializer_list<HANDLE> handles) {
 
 }  // namespace
 
-std::expected<Child, ProcessError> start(const Command& command) {
+std::expected<Child, ProcessError> start_process(const Command& command) {
   if (auto refused = check_command(command)) return std::unexpected(*refused);
   if (runs_through_shell(command.program)) return std::unexpected(invalid_text());
   std::error_code error;

@@ -77,8 +77,10 @@ TEST(Layout, BadInstanceIdIsAnInvalidSetting) {
     ASSERT_FALSE(path) << id;
     EXPECT_TRUE(path.error().is<err::InvalidSetting>()) << id;
   }
-  EXPECT_EQ(core::instance_dir(data_dir, "..").error().message(),
-            "invalid setting: instance id \"..\" is not a plain folder name");
+  for (auto id : {"My-Pack", "a.b", "a_b", "\u00e9t\u00e9"}) EXPECT_FALSE(core::instance_dir(data_dir, id)) << id;
+  EXPECT_TRUE(core::instance_dir(data_dir, std::string(64, 'a')));
+  EXPECT_FALSE(core::instance_dir(data_dir, std::string(65, 'a')));
+  EXPECT_EQ(core::instance_dir(data_dir, "..").error().message(), "invalid setting: bad instance id: ..");
 }
 
 TEST(Layout, LibraryPathIsJoinedAsOnePieceAndChecked) {

@@ -64,7 +64,7 @@ TEST(Folders, HomeVariableWinsOverTheAccount) {
 }
 
 TEST(Folders, ExecutablePathNamesTheRunningProgram) {
-  const auto output = run(test::child_command({"exe"}));
+  const auto output = run_process(test::child_command({"exe"}));
   ASSERT_TRUE(output) << output.error().text();
   ASSERT_TRUE(output->status.success());
   EXPECT_EQ(path(output->out), std::filesystem::canonical(QM_PLATFORM_CHILD));

@@ -45,7 +45,7 @@ TEST(LineSplitter, CutsLinesAcrossPieces) {
 using Lines = std::vector<std::pair<OutputStream, std::string>>;
 
 std::expected<ExitStatus, ProcessError> stream(const Command& command, Lines& lines) {
-  auto child = start(command);
+  auto child = start_process(command);
   if (!child) return std::unexpected(child.error());
   return child->stream_lines([&](OutputStream s, std::string_view line) {
     lines.emplace_back(s, std::string(line));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ using test::child_command;
 using ::testing::HasSubstr;
 
 Output run_ok(const Command& command) {
-  auto output = run(command);
+  auto output = run_process(command);
   EXPECT_TRUE(output.has_value()) << output.error().text();
   return output ? *output : Output{};
 }
@@ -78,7 +79,7 @@ TEST(Process, MissingWorkingFolderIsAnError) {
   test::TempDir dir;
   auto command = child_command({"exit", "0"});
   command.working_dir = dir / "absent";
-  auto output = run(command);
+  auto output = run_process(command);
   ASSERT_FALSE(output);
   EXPECT_EQ(output.error().step, ProcessError::Step::working_dir);
   EXPECT_THAT(output.error().text(), HasSubstr("No such file or directory"));
@@ -99,7 +100,7 @@ TEST(Process, ProgramThatCannotStartIsAnErrorWithTheSystemReason) {
   for (const auto& c : cases) {
     auto command = child_command({});
     command.program = c.program;
-    auto output = run(command);
+    auto output = run_process(command);
     ASSERT_FALSE(output) << c.program;
     EXPECT_EQ(output.error().step, ProcessError::Step::start);
     EXPECT_EQ(output.error().error, c.reason) << c.program;
@@ -114,7 +115,7 @@ TEST(Process, TextsThatCannotBePassedAreRefused) {
   auto empty_name = child_command({"exit", "0"});
   empty_name.extra_env = {{"", "x"}};
   for (const auto& command : {nul_argument, bad_name, empty_name}) {
-    auto output = run(command);
+    auto output = run_process(command);
     ASSERT_FALSE(output);
     EXPECT_EQ(output.error().error, std::errc::invalid_argument);
   }
@@ -171,7 +172,7 @@ TEST(Process, InheritedOutputGoesWhereTheLaunchersGoes) {
   ::dup2(file, STDOUT_FILENO);
   auto command = child_command({"args", "to the launcher's output"});
   command.out = StreamMode::inherit;
-  const auto output = run(command);
+  const auto output = run_process(command);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
   ::close(file);
@@ -194,7 +195,7 @@ TEST(Process, ChildSeesOnlyItsThreeStandardStreams) {
 TEST(Process, StandardInputReachesTheChild) {
   auto command = child_command({"cat"});
   command.in = StreamMode::pipe;
-  auto child = start(command);
+  auto child = start_process(command);
   ASSERT_TRUE(child) << child.error().text();
   ASSERT_TRUE(child->write_stdin("hello\n"));
   ASSERT_TRUE(child->write_stdin("world"));
@@ -206,7 +207,7 @@ TEST(Process, StandardInputReachesTheChild) {
 TEST(Process, WritingToAChildThatStoppedReadingIsAnErrorNotASignal) {
   auto command = child_command({"exit", "0"});
   command.in = StreamMode::pipe;
-  auto child = start(command);
+  auto child = start_process(command);
   ASSERT_TRUE(child) << child.error().text();
   // More than a pipe holds, so the write outlives the child that never reads.
   const auto written = child->write_stdin(std::string(4 * 1024 * 1024, 'x'));
@@ -222,7 +223,7 @@ TEST(Process, WritingToAChildThatStoppedReadingIsAnErrorNotASignal) {
 }
 
 TEST(Process, WritingWithoutAPipedInputIsAnError) {
-  auto child = start(child_command({"exit", "0"}));
+  auto child = start_process(child_command({"exit", "0"}));
   ASSERT_TRUE(child);
   EXPECT_FALSE(child->write_stdin("x"));
   EXPECT_TRUE(child->collect());
@@ -232,7 +233,7 @@ TEST(Process, WritingWithoutAPipedInputIsAnError) {
 
 TEST(Process, DroppedChildIsReapedInTheBackground) {
   {
-    auto child = start(child_command({"flood", "100000"}));
+    auto child = start_process(child_command({"flood", "100000"}));
     ASSERT_TRUE(child);
   }
   EXPECT_TRUE(test::eventually([] { return test::children_of_this_process().empty(); }));

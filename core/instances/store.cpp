@@ -1,0 +1,152 @@
+#include "core/instances/store.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/fs.hpp"
+#include "core/text/lower_case.hpp"
+#include "core/log/log.hpp"
+#include "core/text/utf8.hpp"
+
+namespace qm::core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view log_target = "qm_core::instances";
+constexpr std::string_view instance_file = "instance.json";
+
+fs::path instances_root(const fs::path& data_dir) { return data_dir / "instances"; }
+
+std::expected<Instance, CoreError> parse_instance(std::string_view bytes) {
+  auto instance = json::read<Instance>(bytes);
+  if (!instance) return std::unexpected(err::Json{instance.error().to_string()});
+  return *std::move(instance);
+}
+
+// Left out quietly when its file cannot be read: folders such as the shared "vanilla" one hold none.
+std::optional<Instance> scan_entry(const fs::path& folder) {
+  auto bytes = read_file_if_exists(folder / instance_file);
+  if (!bytes || !*bytes) return std::nullopt;
+  auto instance = parse_instance(**bytes);
+  if (!instance) {
+    log::warn(log_target, "skipping broken instance",
+              {{"folder", folder.string()}, {"error", instance.error().message()}});
+    return std::nullopt;
+  }
+  return *std::move(instance);
+}
+
+struct ScanOrderKey {
+  bool never_played;
+  std::uint64_t last_played;
+  std::string lower_name;
+};
+
+bool played_first(const ScanOrderKey& a, const ScanOrderKey& b) {
+  if (a.never_played != b.never_played) return !a.never_played;
+  if (a.last_played != b.last_played) return a.last_played > b.last_played;
+  return a.lower_name < b.lower_name;
+}
+
+void sort_for_scan(std::vector<Instance>& instances) {
+  std::vector<std::pair<ScanOrderKey, Instance>> keyed;
+  keyed.reserve(instances.size());
+  for (auto& instance : instances) {
+    ScanOrderKey key{!instance.last_played, instance.last_played.value_or(0), text::unicode_lower(instance.name)};
+    keyed.emplace_back(std::move(key), std::move(instance));
+  }
+  std::ranges::stable_sort(keyed, played_first, &std::pair<ScanOrderKey, Instance>::first);
+  instances.clear();
+  for (auto& entry : keyed) instances.push_back(std::move(entry.second));
+}
+
+// Creating the folder claims the id, so two creations at once cannot both take it.
+std::expected<std::string, CoreError> claim_free_id(const fs::path& data_dir, const std::string& base) {
+  const fs::path root = instances_root(data_dir);
+  std::error_code ec;
+  fs::create_directories(root, ec);
+  if (ec) return std::unexpected(io_error(root, ec));
+  for (std::uint64_t suffix = 1;; ++suffix) {
+    std::string id = suffix == 1 ? base : fmt::format("{}-{}", base, suffix);
+    const fs::path folder = root / id;
+    const bool created = fs::create_directory(folder, ec);
+    if (created) return id;
+    if (ec && ec != std::errc::file_exists) return std::unexpected(io_error(folder, ec));
+  }
+}
+
+std::uint64_t unix_now() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+}
+
+}  // namespace
+
+std::expected<Instance, CoreError> read_instance(const fs::path& data_dir, std::string_view id) {
+  auto folder = instance_dir(data_dir, id);
+  if (!folder) return std::unexpected(std::move(folder).error());
+  const fs::path path = *folder / instance_file;
+  auto bytes = read_file_if_exists(path);
+  if (!bytes) return std::unexpected(std::move(bytes).error());
+  if (!*bytes) return std::unexpected(io_error(path, std::make_error_code(std::errc::no_such_file_or_directory)));
+  return parse_instance(**bytes);
+}
+
+std::expected<void, CoreError> write_instance(const fs::path& data_dir, const Instance& instance) {
+  auto folder = instance_dir(data_dir, instance.id);
+  if (!folder) return std::unexpected(std::move(folder).error());
+  const fs::path target = *folder / instance_file;
+  return replace_file(target, part_path(target), instance_file_text(instance));
+}
+
+std::expected<std::vector<Instance>, CoreError> scan_instances(const fs::path& data_dir) {
+  const fs::path root = instances_root(data_dir);
+  std::error_code ec;
+  fs::directory_iterator it(root, ec);
+  if (ec == std::errc::no_such_file_or_directory) return std::vector<Instance>{};
+  if (ec) return std::unexpected(io_error(root, ec));
+  std::vector<Instance> instances;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (auto instance = scan_entry(it->path())) instances.push_back(*std::move(instance));
+  }
+  if (ec) return std::unexpected(io_error(root, ec));
+  sort_for_scan(instances);
+  return instances;
+}
+
+std::expected<Instance, CoreError> create_instance_on_disk(const fs::path& data_dir, std::string_view name,
+                                                           std::string_view version, Loader loader) {
+  auto trimmed_name = validate_instance_name(name);
+  if (!trimmed_name) return std::unexpected(std::move(trimmed_name).error());
+  const auto trimmed_version = text::trim_whitespace(version);
+  if (trimmed_version.empty()) return std::unexpected(err::UnknownVersion{std::string(version)});
+
+  auto id = claim_free_id(data_dir, instance_id_from_name(*trimmed_name));
+  if (!id) return std::unexpected(std::move(id).error());
+  Instance instance{.id = *std::move(id),
+                    .name = *std::move(trimmed_name),
+                    .version = std::string(trimmed_version),
+                    .loader = std::move(loader),
+                    .created_at = unix_now()};
+  if (auto written = write_instance(data_dir, instance); !written) return std::unexpected(std::move(written).error());
+  const fs::path mods = instance_mods_dir(data_dir, instance.id);
+  std::error_code ec;
+  fs::create_directories(mods, ec);
+  if (ec) return std::unexpected(io_error(mods, ec));
+  return instance;
+}
+
+fs::path instance_game_dir(const fs::path& data_dir, std::string_view id) {
+  return instances_root(data_dir) / id / "minecraft";
+}
+
+fs::path instance_mods_dir(const fs::path& data_dir, std::string_view id) {
+  return instance_game_dir(data_dir, id) / "mods";
+}
+
+}  // namespace qm::core

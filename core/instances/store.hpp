@@ -1,0 +1,39 @@
+#pragma once
+// The instance store: one folder per instance below <data>/instances, named by the instance's id
+// and holding "instance.json" and the game folder "minecraft". Every id is checked before a path
+// is built from it.
+#include <expected>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "core/error.hpp"
+#include "core/instances/instance.hpp"
+#include "core/paths.hpp"
+#include "core/instances/instance_name.hpp"
+#include "core/instances/loader.hpp"
+
+namespace qm::core {
+
+// Io with the path when the file is missing or unreadable, Json when it does not parse.
+std::expected<Instance, CoreError> read_instance(const std::filesystem::path& data_dir, std::string_view id);
+
+// Replaces "instance.json" through "instance.json.part", so a failed write leaves the old file.
+std::expected<void, CoreError> write_instance(const std::filesystem::path& data_dir, const Instance& instance);
+
+// Every instance whose file reads and parses: those played first, most recent first, then the
+// rest, each group by lower-cased name. A folder without a readable file (the shared "vanilla"
+// folder) is left out quietly, one that does not parse with a warning. No instances folder: none.
+std::expected<std::vector<Instance>, CoreError> scan_instances(const std::filesystem::path& data_dir);
+
+// Checks the name and the version, takes the first free id of instance_id_from_name, "-2", "-3",
+// ..., and writes the new instance with its mods folder.
+std::expected<Instance, CoreError> create_instance_on_disk(const std::filesystem::path& data_dir,
+                                                           std::string_view name, std::string_view version,
+                                                           Loader loader);
+
+// Path computations without a check: callers hold an id that has been read or checked already.
+std::filesystem::path instance_game_dir(const std::filesystem::path& data_dir, std::string_view id);
+std::filesystem::path instance_mods_dir(const std::filesystem::path& data_dir, std::string_view id);
+
+}  // namespace qm::core

@@ -1,0 +1,59 @@
+#pragma once
+// "onEvent" channels: workers queue each message in one FIFO shared by all channels, and one thread
+// (the shell's) drains it, so the page sees messages in the order they were sent, across channels.
+#include <compare>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/events.hpp"
+
+namespace qm::desktop {
+
+// The number by which the page names a channel it created, the "onEvent" value of a payload.
+struct ChannelId {
+  std::uint32_t value = 0;
+  friend auto operator<=>(ChannelId, ChannelId) = default;
+};
+
+struct ChannelMessage {
+  ChannelId channel;
+  std::string json;  // {"event", "data"} as the command wrote it
+
+  bool operator==(const ChannelMessage&) const = default;
+};
+
+class EventQueue {
+ public:
+  using Deliver = std::function<void(const ChannelMessage&)>;
+
+  // Safe from any thread; false once the queue is closed (the page has gone).
+  bool push(ChannelMessage message);
+  // Hands every message queued so far to `deliver`, oldest first, on the calling thread; returns
+  // how many. Messages pushed meanwhile wait for the next drain.
+  std::size_t drain(const Deliver& deliver);
+  // Refuses further messages and drops those not yet delivered.
+  void close();
+
+ private:
+  std::mutex mutex_;
+  std::deque<ChannelMessage> queue_;
+  bool closed_ = false;
+};
+
+class QueuedChannel final : public core::EventChannel {
+ public:
+  QueuedChannel(ChannelId id, std::shared_ptr<EventQueue> queue);
+
+  bool send(std::string json) override;
+  ChannelId id() const { return id_; }
+
+ private:
+  ChannelId id_;
+  std::shared_ptr<EventQueue> queue_;
+};
+
+}  // namespace qm::desktop

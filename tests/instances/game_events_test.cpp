@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/events.hpp"
+
+namespace {
+
+using namespace qm::core;
+
+TEST(GameEventJson, WritesTheStagesWithoutCounters) {
+  EXPECT_EQ(game_event_json(game_event::Install{stage::Metadata{}}),
+            R"({"event":"install","data":{"stage":"metadata"}})");
+  EXPECT_EQ(game_event_json(game_event::Install{stage::Natives{}}),
+            R"({"event":"install","data":{"stage":"natives"}})");
+  EXPECT_EQ(game_event_json(game_event::Install{stage::Done{}}), R"({"event":"install","data":{"stage":"done"}})");
+}
+
+TEST(GameEventJson, WritesStartedWithoutDataAndLogLinesByStream) {
+  EXPECT_EQ(game_event_json(game_event::Started{}), R"({"event":"started"})");
+  EXPECT_EQ(game_event_json(game_event::Log{{LogStream::out, "[main/INFO]: Setting user: Steve"}}),
+            R"({"event":"log","data":{"stream":"stdout","line":"[main/INFO]: Setting user: Steve"}})");
+  EXPECT_EQ(game_event_json(game_event::Log{{LogStream::err, "Exception in \"main\"\tat C:\\x"}}),
+            R"({"event":"log","data":{"stream":"stderr","line":"Exception in \"main\"\tat C:\\x"}})");
+}
+
+TEST(GameEventJson, LogLinesWithMalformedUtf8StayValidJson) {
+  EXPECT_EQ(game_event_json(game_event::Log{{LogStream::out, "caf\xe9 \xd0\x96 \xf0\x9f"}}),
+            "{\"event\":\"log\",\"data\":{\"stream\":\"stdout\",\"line\":\"caf\uFFFD \u0416 \uFFFD\uFFFD\"}}");
+}
+
+TEST(GameExitJson, WritesCodeAndCrashReportOrNull) {
+  const struct {
+    GameExit exit;
+    std::string json;
+  } cases[] = {
+      {GameExit{0, std::nullopt}, R"({"code":0,"crashReport":null})"},
+      {GameExit{std::nullopt, std::nullopt}, R"({"code":null,"crashReport":null})"},
+      {GameExit{-1073741819, std::nullopt}, R"({"code":-1073741819,"crashReport":null})"},
+      {GameExit{1, "/data/instances/a/minecraft/crash-reports/crash-2024-01-01_10.00.00-client.txt"},
+       R"({"code":1,"crashReport":"/data/instances/a/minecraft/crash-reports/crash-2024-01-01_10.00.00-client.txt"})"},
+      {GameExit{255, "/d/Сборка/crash \"1\".txt"}, R"({"code":255,"crashReport":"/d/Сборка/crash \"1\".txt"})"},
+  };
+  for (const auto& c : cases) {
+    auto written = serialize_game_exit(c.exit);
+    ASSERT_TRUE(written) << c.json;
+    EXPECT_EQ(*written, c.json);
+    auto event = exited_event(c.exit);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(game_event_json(*event), R"({"event":"exited","data":)" + c.json + "}");
+  }
+}
+
+TEST(GameExitJson, ACrashReportPathThatIsNotUtf8CannotBeWritten) {
+  const GameExit exit{1, std::filesystem::path("/data/crash-\xff.txt")};
+  auto written = serialize_game_exit(exit);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().to_string(), "path contains invalid UTF-8 characters");
+  auto event = exited_event(exit);
+  ASSERT_FALSE(event);
+  EXPECT_EQ(event.error().to_string(), "path contains invalid UTF-8 characters");
+}
+
+}  // namespace

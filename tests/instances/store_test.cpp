@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "core/instances/store.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+using namespace qm::core;
+namespace fs = std::filesystem;
+using qm::test::TempDir;
+
+std::uint64_t now_secs() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+Instance sample(std::string id) {
+  return Instance{.id = std::move(id),
+                  .name = "Sample",
+                  .version = "1.20.4",
+                  .loader = loader::Fabric{"0.15.11"},
+                  .memory_mb = 2048,
+                  .created_at = 1700000000,
+                  .last_played = 1700000100,
+                  .play_time_secs = 60,
+                  .modpack = ModpackRef{"pack", "1.0.0"}};
+}
+
+TEST(CreateInstance, WritesTheNewInstanceAndItsModsFolder) {
+  TempDir data;
+  const auto before = now_secs();
+  auto created = create_instance_on_disk(data.path(), "  My Pack  ", " 1.20.1 ", loader::Quilt{"0.26.0"});
+  const auto after = now_secs();
+  ASSERT_TRUE(created) << created.error().message();
+
+  EXPECT_EQ(created->id, "my-pack");
+  EXPECT_EQ(created->name, "My Pack");
+  EXPECT_EQ(created->version, "1.20.1");
+  EXPECT_EQ(created->loader, Loader(loader::Quilt{"0.26.0"}));
+  EXPECT_EQ(created->memory_mb, std::nullopt);
+  EXPECT_GE(created->created_at, before);
+  EXPECT_LE(created->created_at, after);
+  EXPECT_EQ(created->last_played, std::nullopt);
+  EXPECT_EQ(created->play_time_secs, 0u);
+  EXPECT_EQ(created->modpack, std::nullopt);
+
+  const fs::path folder = data / "instances" / "my-pack";
+  EXPECT_TRUE(fs::is_directory(folder / "minecraft" / "mods"));
+  EXPECT_EQ(qm::test::read_file(folder / "instance.json"), instance_file_text(*created));
+  EXPECT_EQ(read_instance(data.path(), "my-pack").value(), *created);
+}
+
+TEST(CreateInstance, TakesTheNextFreeSuffixWhileTheIdIsTaken) {
+  TempDir data;
+  // Anything of that name counts as taken, a plain file as well as a folder.
+  qm::test::write_file(data / "instances" / "pack-3", "not a folder");
+  std::vector<std::string> ids;
+  for (const char* name : {"Pack", "pack", "PACK!", "Pack"}) {
+    auto created = create_instance_on_disk(data.path(), name, "1.21", loader::Vanilla{});
+    ASSERT_TRUE(created) << created.error().message();
+    ids.push_back(created->id);
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"pack", "pack-2", "pack-4", "pack-5"}));
+  EXPECT_EQ(qm::test::read_file(data / "instances" / "pack-3"), "not a folder");
+
+  auto unnamed = create_instance_on_disk(data.path(), "Сборка", "1.21", loader::Vanilla{});
+  ASSERT_TRUE(unnamed);
+  EXPECT_EQ(unnamed->id, "instance");
+  EXPECT_EQ(unnamed->name, "Сборка");
+}
+
+TEST(CreateInstance, RefusesABadNameOrABlankVersionBeforeWriting) {
+  TempDir data;
+  auto no_name = create_instance_on_disk(data.path(), "   ", "1.21", loader::Vanilla{});
+  ASSERT_FALSE(no_name);
+  EXPECT_EQ(no_name.error().message(), "invalid setting: instance name must be 1\u201340 characters");
+
+  auto long_name = create_instance_on_disk(data.path(), std::string(41, 'n'), "1.21", loader::Vanilla{});
+  ASSERT_FALSE(long_name);
+  EXPECT_TRUE(long_name.error().is<err::InvalidSetting>());
+
+  auto no_version = create_instance_on_disk(data.path(), "Fine", " \t", loader::Vanilla{});
+  ASSERT_FALSE(no_version);
+  EXPECT_TRUE(no_version.error().is<err::UnknownVersion>());
+
+  EXPECT_FALSE(fs::exists(data / "instances"));
+}
+
+TEST(ReadInstance, ChecksTheIdBeforeLookingAtTheDisk) {
+  TempDir data;
+  // A file that a loose check would reach: data/instances/../instance.json.
+  qm::test::write_file(data / "instance.json", instance_file_text(sample("x")));
+  for (const char* id : {"..", "../", "X", ""}) {
+    auto read = read_instance(data.path(), id);
+    ASSERT_FALSE(read) << id;
+    EXPECT_EQ(read.error().message(), std::string("invalid setting: bad instance id: ") + id);
+  }
+}
+
+TEST(ReadInstance, MissingFileIsIoWithItsPathAndAMalformedOneIsJson) {
+  TempDir data;
+  auto missing = read_instance(data.path(), "ghost");
+  ASSERT_FALSE(missing);
+  const auto* io = missing.error().get<err::Io>();
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->path, data / "instances" / "ghost" / "instance.json");
+  EXPECT_EQ(io->error, std::errc::no_such_file_or_directory);
+
+  qm::test::write_file(data / "instances" / "broken" / "instance.json", R"({"id":"broken",)");
+  auto broken = read_instance(data.path(), "broken");
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error().message(), "invalid JSON: EOF while parsing a value at line 1 column 15");
+}
+
+TEST(WriteInstance, ReplacesTheFileThroughAPartFileAndReadsBack) {
+  TempDir data;
+  Instance instance = sample("sample");
+  ASSERT_TRUE(write_instance(data.path(), instance));
+  instance.name = "Renamed";
+  instance.memory_mb.reset();
+  ASSERT_TRUE(write_instance(data.path(), instance));
+
+  const fs::path folder = data / "instances" / "sample";
+  EXPECT_EQ(qm::test::read_file(folder / "instance.json"), instance_file_text(instance));
+  EXPECT_FALSE(fs::exists(folder / "instance.json.part"));
+  EXPECT_EQ(read_instance(data.path(), "sample").value(), instance);
+}
+
+TEST(WriteInstance, AFailedWriteLeavesThePreviousFile) {
+  TempDir data;
+  const Instance instance = sample("kept");
+  ASSERT_TRUE(write_instance(data.path(), instance));
+  const fs::path folder = data / "instances" / "kept";
+  fs::create_directory(folder / "instance.json.part");  // the temporary file cannot be opened
+
+  Instance changed = instance;
+  changed.name = "Changed";
+  auto written = write_instance(data.path(), changed);
+  ASSERT_FALSE(written);
+  const auto* io = written.error().get<err::Io>();
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->path, folder / "instance.json.part");
+  EXPECT_EQ(read_instance(data.path(), "kept").value(), instance);
+}
+
+TEST(WriteInstance, RefusesABadIdAndWritesNothing) {
+  TempDir data;
+  auto written = write_instance(data.path(), sample("../escape"));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(), "invalid setting: bad instance id: ../escape");
+  EXPECT_TRUE(fs::is_empty(data.path()));
+}
+
+TEST(InstanceFolders, AreComputedBelowTheInstanceFolder) {
+  const fs::path data = "/data";
+  EXPECT_EQ(instance_game_dir(data, "my-pack"), data / "instances" / "my-pack" / "minecraft");
+  EXPECT_EQ(instance_mods_dir(data, "my-pack"), data / "instances" / "my-pack" / "minecraft" / "mods");
+}
+
+}  // namespace
