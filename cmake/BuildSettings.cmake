@@ -20,6 +20,14 @@ set(QM_API_DEFAULT_BASE "https://api.quillmarsh.net" CACHE STRING
     "The community API's default base address: https:// and the API host, no path, no trailing /")
 set(QM_API_BASE_URLS "" CACHE STRING
     "Further community API base addresses, comma-separated, tried after the default in this order")
+# Self-update. The key below is a development key; a release build sets its own.
+set(QM_UPDATE_ENDPOINT "https://downloads.quillmarsh.net/launcher/latest.json" CACHE STRING
+    "The self-update manifest: https:// on the download server, path /launcher/latest.json")
+set(QM_UPDATE_PORTABLE_URL "https://downloads.quillmarsh.net/launcher/Quillmarsh_x64-portable.exe" CACHE STRING
+    "The portable build the UI opens in the browser: path /launcher/Quillmarsh_x64-portable.exe")
+set(QM_UPDATE_PUBKEY
+    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgODkzQTI2M0E5OTU0NkQ0MApSV1JBYlZTWk9pWTZpWkcwNCszOGxvT29qc3gxTTY4ekVaSklYUjErdXo2M1g0Nk5jUjhHRVFZYgo="
+    CACHE STRING "Update-signing key: base64 of a minisign public-key file (152 characters); empty turns self-update off")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/build_settings.hpp.in
                ${CMAKE_BINARY_DIR}/generated/qm/build_settings.hpp @ONLY)
 add_library(qm_build_settings INTERFACE)

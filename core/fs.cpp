@@ -59,6 +59,12 @@ std::expected<void, CoreError> replace_file(const std::filesystem::path& target,
   return {};
 }
 
+std::string path_text(const std::filesystem::path& path) {
+  // On Windows the "/" kept inside a joined library path becomes "\\" like every other separator.
+  const auto utf8 = std::filesystem::path(path).make_preferred().u8string();
+  return {reinterpret_cast<const char*>(utf8.data()), utf8.size()};
+}
+
 std::filesystem::path part_path(const std::filesystem::path& path) {
   auto out = path;
   out += ".part";

@@ -19,6 +19,9 @@ std::expected<void, CoreError> replace_file(const std::filesystem::path& target,
                                             const std::filesystem::path& temporary,
                                             std::string_view bytes);
 
+// The path as UTF-8 text with the platform's own separators, as it is handed to other programs.
+std::string path_text(const std::filesystem::path& path);
+
 // `path` with ".part" appended to its file name.
 std::filesystem::path part_path(const std::filesystem::path& path);
 

@@ -6,8 +6,7 @@ namespace qm::platform {
 
 namespace {
 
-// UTF-16 code units of strict UTF-8 text (no overlong forms, no surrogates, at most U+10FFFF), or
-// nullopt when the text is not such UTF-8.
+// UTF-16 code units of strict UTF-8 text, or nullopt when the text is not such UTF-8.
 std::optional<std::size_t> utf16_units(std::string_view text) {
   std::size_t units = 0;
   for (std::size_t i = 0; i < text.size();) {
@@ -37,7 +36,7 @@ std::optional<std::size_t> utf16_units(std::string_view text) {
     }
     const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
     if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return std::nullopt;
-    units += 1;
+    units += code >= 0x10000 ? 2 : 1;
     i += length;
   }
   return units;
@@ -45,11 +44,15 @@ std::optional<std::size_t> utf16_units(std::string_view text) {
 
 }  // namespace
 
+bool is_utf8(std::string_view text) { return utf16_units(text).has_value(); }
+
 std::string credential_target(const CredentialName& name) { return name.account + "." + name.service; }
 
 std::expected<void, CredentialError> check_secret(std::string_view secret) {
   const auto units = utf16_units(secret);
-  if (!units) return std::unexpected(CredentialError{CredentialError::Kind::bad_secret, "the secret is not valid UTF-8"});
+  if (!units) {
+    return std::unexpected(CredentialError{CredentialError::Kind::bad_secret, "the secret is not valid UTF-8"});
+  }
   if (*units > max_secret_utf16_units) {
     return std::unexpected(CredentialError{
         CredentialError::Kind::bad_secret,

@@ -34,6 +34,9 @@ inline constexpr std::size_t max_secret_utf16_units = 1280;
 // "<account>.<service>": the Windows target name, and the label that keyring tools show.
 std::string credential_target(const CredentialName& name);
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool is_utf8(std::string_view text);
+
 // Refuses a secret that is not UTF-8 or is longer than max_secret_utf16_units.
 std::expected<void, CredentialError> check_secret(std::string_view secret);
 

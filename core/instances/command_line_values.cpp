@@ -27,11 +27,6 @@ std::string uuid_without_hyphens(const json::Uuid& uuid) {
 
 }  // namespace
 
-std::string path_text(const std::filesystem::path& path) {
-  const auto text = path.u8string();
-  return {text.begin(), text.end()};
-}
-
 std::string server_address(const QuickPlayServer& server) {
   const bool ipv6 = server.host.find(':') != std::string::npos && !server.host.starts_with('[');
   return ipv6 ? fmt::format("[{}]:{}", server.host, server.port)

@@ -6,6 +6,7 @@
 
 #include "core/instances/command_line.hpp"
 #include "core/instances/command_line_placeholders.hpp"
+#include "core/fs.hpp"
 
 namespace qm::core {
 
@@ -15,8 +16,6 @@ inline constexpr std::string_view offline_access_token = "0";
 // with the placeholder token.
 inline constexpr std::string_view offline_user_type = "legacy";
 
-// The path as UTF-8 text, on every system.
-std::string path_text(const std::filesystem::path& path);
 
 // "host:port", an IPv6 host in brackets, as the game reads a server address.
 std::string server_address(const QuickPlayServer& server);

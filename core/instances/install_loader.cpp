@@ -15,9 +15,9 @@ std::optional<MetaLoader> profile_loader(const Loader& loader) {
   return std::nullopt;
 }
 
-std::optional<ForgeLoader> installer_loader(const Loader& loader) {
-  if (std::holds_alternative<loader::Forge>(loader)) return ForgeLoader::forge;
-  if (std::holds_alternative<loader::NeoForge>(loader)) return ForgeLoader::neoforge;
+std::optional<MavenLoader> installer_loader(const Loader& loader) {
+  if (std::holds_alternative<loader::Forge>(loader)) return MavenLoader::forge;
+  if (std::holds_alternative<loader::NeoForge>(loader)) return MavenLoader::neoforge;
   return std::nullopt;
 }
 

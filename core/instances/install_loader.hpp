@@ -20,7 +20,7 @@
 namespace qm::core {
 
 std::optional<MetaLoader> profile_loader(const Loader& loader);
-std::optional<ForgeLoader> installer_loader(const Loader& loader);
+std::optional<MavenLoader> installer_loader(const Loader& loader);
 
 // The loader's version text; empty for vanilla.
 std::string_view loader_version(const Loader& loader);

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/instances/command_line_values.hpp"
+
 namespace qm::core {
 
 namespace {
@@ -18,7 +20,7 @@ platform::Command game_command(const GameCommandLine& line, const std::filesyste
 }
 
 CoreError process_failure(const GameCommandLine& line, const platform::ProcessError& error) {
-  return err::LaunchFailed{fmt::format("{}: {}", line.program.string(), error.text())};
+  return err::LaunchFailed{fmt::format("{}: {}", path_text(line.program), error.text())};
 }
 
 void send_log_line(EventChannel& channel, platform::OutputStream stream, std::string_view text) {

@@ -29,8 +29,8 @@ struct ForgePlaces {
   std::string installer_url;
 };
 
-std::string repository_of(const LoaderServices& services, ForgeLoader loader) {
-  if (loader == ForgeLoader::forge) return services.forge_maven;
+std::string repository_of(const LoaderServices& services, MavenLoader loader) {
+  if (loader == MavenLoader::forge) return services.forge_maven;
   return services.neoforge_maven + "/releases";
 }
 
@@ -120,14 +120,14 @@ std::expected<void, CoreError> write_installed(const ForgePlaces& places, std::s
 
 }  // namespace
 
-std::string forge_version_id(ForgeLoader loader, std::string_view game_version, std::string_view loader_version) {
-  if (loader == ForgeLoader::forge) return fmt::format("forge-{}-{}", game_version, loader_version);
+std::string forge_version_id(MavenLoader loader, std::string_view game_version, std::string_view loader_version) {
+  if (loader == MavenLoader::forge) return fmt::format("forge-{}-{}", game_version, loader_version);
   return fmt::format("neoforge-{}", loader_version);
 }
 
-std::string forge_installer_coordinate(ForgeLoader loader, std::string_view game_version,
+std::string forge_installer_coordinate(MavenLoader loader, std::string_view game_version,
                                        std::string_view loader_version) {
-  if (loader == ForgeLoader::forge) {
+  if (loader == MavenLoader::forge) {
     return fmt::format("net.minecraftforge:forge:{}-{}:installer", game_version, loader_version);
   }
   return fmt::format("net.neoforged:neoforge:{}:installer", loader_version);

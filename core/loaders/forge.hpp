@@ -16,12 +16,10 @@
 
 namespace qm::core {
 
-enum class ForgeLoader { forge, neoforge };
-
 struct ForgeInstall {
   std::filesystem::path data_dir{};
   std::string game_version{};
-  ForgeLoader loader = ForgeLoader::forge;
+  MavenLoader loader = MavenLoader::forge;
   // As the loader's version list gives it: for Forge without the game version in front.
   std::string loader_version{};
   // Runs the processors; the caller provides it (normally ensure_java_runtime's for the game).
@@ -31,10 +29,10 @@ struct ForgeInstall {
 };
 
 // "forge-<game>-<version>" or "neoforge-<version>".
-std::string forge_version_id(ForgeLoader loader, std::string_view game_version, std::string_view loader_version);
+std::string forge_version_id(MavenLoader loader, std::string_view game_version, std::string_view loader_version);
 
 // "net.minecraftforge:forge:<game>-<version>:installer" or "net.neoforged:neoforge:<version>:installer".
-std::string forge_installer_coordinate(ForgeLoader loader, std::string_view game_version,
+std::string forge_installer_coordinate(MavenLoader loader, std::string_view game_version,
                                        std::string_view loader_version);
 
 // Blocking. An installed version (marker present, version document parses) is returned without

@@ -47,12 +47,6 @@ std::string substitute_variables(std::string_view text, const ProcessorVariables
 
 }  // namespace
 
-std::string path_text(const fs::path& path) {
-  // On Windows the "/" kept inside a joined library path becomes "\" like every other separator.
-  const auto utf8 = fs::path(path).make_preferred().u8string();
-  return {reinterpret_cast<const char*>(utf8.data()), utf8.size()};
-}
-
 std::optional<fs::path> coordinate_file(const fs::path& data_dir, std::string_view coordinate) {
   const auto relative = maven_path(coordinate);
   if (!relative) return std::nullopt;

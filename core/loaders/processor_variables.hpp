@@ -9,14 +9,13 @@
 
 #include "core/error.hpp"
 #include "core/loaders/install_profile.hpp"
+#include "core/fs.hpp"
 
 namespace qm::core {
 
 // Names compared exactly, case included.
 using ProcessorVariables = std::map<std::string, std::string, std::less<>>;
 
-// A path as the text a child process receives: UTF-8, with the system's own separators.
-std::string path_text(const std::filesystem::path& path);
 
 // The libraries-folder file of a Maven coordinate; nullopt when maven_path refuses it.
 std::optional<std::filesystem::path> coordinate_file(const std::filesystem::path& data_dir,

@@ -79,7 +79,7 @@ std::expected<std::optional<std::string>, CredentialError> read_credential(const
   gsize length = 0;
   const gchar* bytes = secret_value_get(value.get(), &length);
   std::string secret(bytes, length);
-  if (!check_secret(secret)) {
+  if (!is_utf8(secret)) {
     return std::unexpected(CredentialError{CredentialError::Kind::bad_secret, "the stored secret is not UTF-8 text"});
   }
   return secret;

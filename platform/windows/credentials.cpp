@@ -43,7 +43,9 @@ CredentialError error_from(DWORD code) {
 
 std::expected<std::wstring, CredentialError> target_of(const CredentialName& name) {
   auto target = widen(credential_target(name));
-  if (!target) return std::unexpected(CredentialError{CredentialError::Kind::failed, "the credential name is not UTF-8"});
+  if (!target) {
+    return std::unexpected(CredentialError{CredentialError::Kind::failed, "the credential name is not UTF-8"});
+  }
   return std::move(*target);
 }
 

@@ -102,7 +102,7 @@ class ForgeInstallTest : public testing::Test {
   std::expected<LoaderProfile, CoreError> install() { return install(forge_1_20_1()); }
 
   ForgeInstall forge_1_20_1() const {
-    return {.data_dir = data.path(), .game_version = "1.20.1", .loader = ForgeLoader::forge,
+    return {.data_dir = data.path(), .game_version = "1.20.1", .loader = MavenLoader::forge,
             .loader_version = "47.2.0", .java = test_java, .platform = qm::platform::linux_x86_64(), .parallel = 0};
   }
 
@@ -251,11 +251,11 @@ TEST_F(ForgeInstallTest, AnInstallerAlreadyPresentIsFetchedOnlyWhenItsSha1Differ
 }
 
 TEST_F(ForgeInstallTest, NeoForgeIsNamedByItsOwnVersionAndFetchedBelowReleases) {
-  EXPECT_EQ(forge_version_id(ForgeLoader::neoforge, "1.21.1", "21.1.77"), "neoforge-21.1.77");
-  EXPECT_EQ(forge_installer_coordinate(ForgeLoader::neoforge, "1.21.1", "21.1.77"),
+  EXPECT_EQ(forge_version_id(MavenLoader::neoforge, "1.21.1", "21.1.77"), "neoforge-21.1.77");
+  EXPECT_EQ(forge_installer_coordinate(MavenLoader::neoforge, "1.21.1", "21.1.77"),
             "net.neoforged:neoforge:21.1.77:installer");
-  EXPECT_EQ(forge_version_id(ForgeLoader::forge, "1.20.1", "47.2.0"), "forge-1.20.1-47.2.0");
-  EXPECT_EQ(forge_installer_coordinate(ForgeLoader::forge, "1.20.1", "47.2.0"),
+  EXPECT_EQ(forge_version_id(MavenLoader::forge, "1.20.1", "47.2.0"), "forge-1.20.1-47.2.0");
+  EXPECT_EQ(forge_installer_coordinate(MavenLoader::forge, "1.20.1", "47.2.0"),
             "net.minecraftforge:forge:1.20.1-47.2.0:installer");
 
   const std::string path = "/neo/releases/net/neoforged/neoforge/21.1.77/neoforge-21.1.77-installer.jar";
@@ -264,7 +264,7 @@ TEST_F(ForgeInstallTest, NeoForgeIsNamedByItsOwnVersionAndFetchedBelowReleases) 
   server.answer(path, Answer::with_body(200, jar));
   server.answer(path + ".sha1", Answer::with_body(200, "\n  " + sha1_hex(jar)));
   auto neoforge = forge_1_20_1();
-  neoforge.loader = ForgeLoader::neoforge;
+  neoforge.loader = MavenLoader::neoforge;
   neoforge.game_version = "1.21.1";
   neoforge.loader_version = "21.1.77";
   const auto result = install(neoforge);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/error.hpp"
-#include "tests/java_runtime/archive_maker.hpp"
+#include "tests/support/archive_maker.hpp"
 
 namespace qm::test {
 

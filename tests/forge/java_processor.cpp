@@ -11,7 +11,7 @@
 #include <fmt/format.h>
 
 #include "platform/process.hpp"
-#include "tests/java_runtime/archive_maker.hpp"
+#include "tests/support/archive_maker.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qm::test {

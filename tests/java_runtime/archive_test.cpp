@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/java/archive_error.hpp"
-#include "tests/java_runtime/archive_maker.hpp"
+#include "tests/support/archive_maker.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qm::test {

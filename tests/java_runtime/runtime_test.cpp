@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/json/value.hpp"
-#include "tests/java_runtime/archive_maker.hpp"
+#include "tests/support/archive_maker.hpp"
 #include "tests/java_runtime/runtime_helpers.hpp"
 #include "tests/support/fake_http_server.hpp"
 #include "tests/support/temp_dir.hpp"

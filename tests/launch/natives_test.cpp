@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/java_runtime/archive_maker.hpp"
+#include "tests/support/archive_maker.hpp"
 #include "tests/launch/launch_fixtures.hpp"
 #include "tests/support/log_capture.hpp"
 

@@ -8,7 +8,7 @@
 #include "core/paths.hpp"
 #include "tests/forge/installer_jars.hpp"
 #include "tests/forge/java_processor.hpp"
-#include "tests/java_runtime/archive_maker.hpp"
+#include "tests/support/archive_maker.hpp"
 #include "tests/java_runtime/runtime_helpers.hpp"
 #include "tests/launch_e2e/fake_game.hpp"
 
@@ -18,7 +18,6 @@ namespace {
 
 using core::ArchiveKind;
 
-constexpr const char* machine_java = "/usr/lib/jvm/java-17-openjdk-amd64/bin/java";
 constexpr const char* forge_installer =
     "/forge/net/minecraftforge/forge/1.20.1-47.2.0/forge-1.20.1-47.2.0-installer.jar";
 
@@ -149,7 +148,7 @@ void FakeGameServices::serve_java() {
   const std::string archive = make_archive(
       ArchiveKind::tar_gz,
       {ArchiveEntry::directory("jdk-17.0.9+9-jre/"), ArchiveEntry::directory("jdk-17.0.9+9-jre/bin/"),
-       ArchiveEntry::file("jdk-17.0.9+9-jre/bin/java", fmt::format("#!/bin/sh\nexec {} \"$@\"\n", machine_java), 0755),
+       ArchiveEntry::file("jdk-17.0.9+9-jre/bin/java", fmt::format("#!/bin/sh\nexec {} \"$@\"\n", test_java), 0755),
        ArchiveEntry::file("jdk-17.0.9+9-jre/release", "JAVA_VERSION=\"17.0.9\"\n")});
   server.answer("/java/jre17.tar.gz", Answer::with_body(200, archive));
   server.answer("/v3/assets/latest/17/hotspot",

@@ -101,7 +101,8 @@ TEST_F(InstallVersion, AFailedDownloadEndsTheInstallBeforeNativesAndJava) {
   const auto installed = install(tiny);
   ASSERT_FALSE(installed);
   EXPECT_TRUE(installed.error().is<err::HashMismatch>()) << installed.error().message();
-  EXPECT_EQ(kind_runs(read_events(channel.messages)), (std::vector<std::string>{"install:metadata", "install:files"}));
+  // One download at a time: the game jar fails before the asset has begun, so no item finished.
+  EXPECT_EQ(kind_runs(read_events(channel.messages)), std::vector<std::string>{"install:metadata"});
   EXPECT_TRUE(tiny.server.requests_to("/v3/assets/latest/8/hotspot").empty());
 }
 

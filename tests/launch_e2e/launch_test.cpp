@@ -73,7 +73,7 @@ TEST_F(LaunchGame, AnInstallFailureEndsTheSessionBeforeItStarts) {
 
 TEST_F(LaunchGame, AGameThatCannotStartFailsAfterStartedAndKeepsNoPlayTime) {
   set_nickname("Steve");
-  place_java(data.path(), 8, false);
+  const auto java = place_java(data.path(), 8, false);
   const auto instance = create_instance_on_disk(data.path(), "Tiny", tiny_id, loader::Vanilla{});
   ASSERT_TRUE(instance);
   const auto failed = launch(instance->id);
@@ -81,6 +81,7 @@ TEST_F(LaunchGame, AGameThatCannotStartFailsAfterStartedAndKeepsNoPlayTime) {
   const auto* core = std::get_if<CoreError>(&failed.error());
   ASSERT_NE(core, nullptr);
   EXPECT_TRUE(core->is<err::LaunchFailed>()) << core->message();
+  EXPECT_THAT(core->message(), testing::StartsWith("could not start the game: " + java.string() + ": "));
   EXPECT_EQ(kind_runs(read_events(channel.messages)).back(), "started");
   EXPECT_EQ(read_instance(data.path(), instance->id)->play_time_secs, 0u);
   EXPECT_FALSE(read_instance(data.path(), instance->id)->last_played);

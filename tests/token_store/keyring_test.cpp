@@ -2,8 +2,13 @@
 // starts for this program.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "desktop/token_store.hpp"
@@ -37,7 +42,7 @@ class KeyringTokenStore : public testing::Test {
 };
 
 // Windows keeps the token under this target name; here it is the item's label.
-TEST_F(KeyringTokenStore, TheTargetNameIsTheAccountADotAndTheService) {
+TEST(CredentialTarget, IsTheAccountADotAndTheService) {
   EXPECT_EQ(platform::credential_target(desktop::refresh_token_credential()), "refresh-token.com.quillmarsh.launcher");
 }
 
@@ -51,10 +56,10 @@ TEST_F(KeyringTokenStore, ASavedTokenComesBackExactlyFromTheKeyring) {
       "rt_3f9a.b-_~Z",
       "héllo wörld",
       "トークン",
-      "\U0001F986\U0001F511 pairs",                   // outside the BMP
+      "\U0001F986\U0001F511 pairs",  // outside the BMP
       "  white space kept \t",
       std::string(platform::max_secret_utf16_units, 'a'),  // at the limit
-      repeated("\U0001F986", 640),                      // 1,280 UTF-16 code units in 2,560 bytes of UTF-8
+      repeated("\U0001F986", 640),  // 1,280 UTF-16 code units in 2,560 bytes of UTF-8
   };
   for (const auto& token : tokens) {
     store.save_refresh_token(token);
@@ -71,6 +76,26 @@ TEST_F(KeyringTokenStore, ASecondSaveReplacesTheFirst) {
   store.save_refresh_token("second");
   EXPECT_EQ(store.load_refresh_token(), "second");
   EXPECT_EQ(keyring_items(entry), 1u);
+}
+
+// API tasks run on several workers; the keyring serialises their writes and the last one wins.
+TEST_F(KeyringTokenStore, SavesFromManyThreadsLeaveOneItemHoldingOneOfTheirTokens) {
+  std::vector<std::string> tokens;
+  for (int i = 0; i < 8; ++i) tokens.push_back("token-" + std::to_string(i));
+  {
+    std::vector<std::jthread> workers;
+    for (const auto& token : tokens) {
+      workers.emplace_back([&store = store, &token] {
+        store.save_refresh_token(token);
+        EXPECT_TRUE(store.load_refresh_token());
+      });
+    }
+  }
+  EXPECT_EQ(keyring_items(entry), 1u);
+  const auto last = store.load_refresh_token();
+  ASSERT_TRUE(last);
+  EXPECT_NE(std::ranges::find(tokens, *last), tokens.end()) << *last;
+  EXPECT_TRUE(log.events().empty());
 }
 
 TEST_F(KeyringTokenStore, ASaveReplacesAnItemThatAnotherProgramWrote) {
@@ -115,9 +140,16 @@ TEST_F(KeyringTokenStore, ATokenTheStoreCannotHoldIsRefusedAndTheStoredOneStays)
   EXPECT_TRUE(log.with_message("keyring unavailable").empty());
 }
 
-TEST_F(KeyringTokenStore, AStoredSecretThatIsNotTextIsNoSession) {
-  ASSERT_TRUE(secret_tool_store(entry, "\xff\xfet"));
-  EXPECT_EQ(store.load_refresh_token(), std::nullopt);
+// The limit applies to what this program writes; a secret that is not text is no session.
+TEST_F(KeyringTokenStore, ASecretAnotherProgramWroteIsReadAsTextOrNotAtAll) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {std::string(1281, 'a'), std::string(1281, 'a')},
+      {"\xff\xfet", std::nullopt},
+  };
+  for (const auto& [stored, loaded] : cases) {
+    ASSERT_TRUE(secret_tool_store(entry, stored));
+    EXPECT_EQ(store.load_refresh_token(), loaded) << stored.size() << " bytes";
+  }
   EXPECT_TRUE(log.events().empty());
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/client.hpp"
@@ -41,7 +42,7 @@ class NO_SECRET_SERVICE : public testing::Test {
 #endif
   }
 
-  // Every event, checked for the secrets that must never reach a log line.
+  // Every captured event, checked for the secrets that must never reach a log line.
   void expect_no_event_mentions(const std::vector<std::string>& secrets) const {
     for (const auto& event : log.events()) {
       for (const auto& secret : secrets) {
@@ -98,10 +99,12 @@ TEST_F(NO_SECRET_SERVICE, TheApiClientRefreshesFromTheSessionInMemory) {
   FakeHttpServer server;
   server.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("access-2", "refresh-2", 3600)));
   server.answer("/api/v1/thing", Answer::with_body(204, ""));
-  auto client = api::ApiClient::create({{server.base_url()},
-                                        net::HttpClient(net::ClientOptions{"Quillmarsh-Test/1", {net::ProxyMode::off, {}}}),
-                                        std::make_shared<desktop::CredentialTokenStore>(),
-                                        platform::linux_x86_64()});
+  auto client = api::ApiClient::create({
+      .base_candidates = {server.base_url()},
+      .http = net::HttpClient(net::ClientOptions{"Quillmarsh-Test/1", {net::ProxyMode::off, {}}}),
+      .token_store = std::make_shared<desktop::CredentialTokenStore>(),
+      .platform = platform::linux_x86_64(),
+  });
 
   // An access token that has run out at once, so the next call needs the stored refresh token.
   api::Session signed_in;

@@ -1,4 +1,4 @@
-#include "tests/java_runtime/archive_maker.hpp"
+#include "tests/support/archive_maker.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,0 +1,61 @@
+#!/bin/sh
+# Compares install_version of a version with 3000 asset objects (libraries, game jar, asset index
+# and objects, natives, a Java runtime) with download_all of the same files alone, both against a
+# local nginx on a loopback port. Goal: the install costs at most 10 % more wall time.
+# Usage: bench/install/run.sh [build folder]   (default: build; both drivers must be built)
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../../build}" && pwd)
+install_driver="$build/bench/install/qm_bench_install"
+download_driver="$build/bench/download/qm_bench_download"
+fixtures="$here/../../../shared/fixtures/real/mojang"
+runs=${RUNS:-10}
+for tool in nginx hyperfine curl python3; do
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
+done
+for driver in "$install_driver" "$download_driver"; do
+  [ -x "$driver" ] || { echo "missing $driver: build the project first" >&2; exit 2; }
+done
+
+. "$here/nginx.sh"
+work=$(mktemp -d)
+chmod 755 "$work"
+cleanup() {
+  stop_nginx
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+# Loopback traffic must not go through a proxy from the environment.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
+
+pick_nginx_port
+echo "generating version 1.20.1 with 3000 asset objects ..."
+mkdir -p "$work/www"
+python3 "$here/make_version.py" "$fixtures/1.20.1.json" "$fixtures/assets-index-5.json" 3000 \
+  "$work/www" "$nginx_base" "$work"
+start_nginx "$work" "$work/www"
+files=$(wc -l <"$work/list.tsv")
+
+mean() {  # mean seconds of command number $2 in hyperfine's JSON $1
+  python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]['mean'])" "$1" "$2"
+}
+
+# Each run starts from nothing, with the previous run's writes on disk, so neither pays for the other's.
+printf 'rm -rf %s/data %s/list-target\nsync\n' "$work" "$work" >"$work/prepare.sh"
+echo "fresh install against download_all of its $files files, 8 in parallel"
+hyperfine -N --warmup 1 --runs "$runs" --prepare "sh $work/prepare.sh" \
+  --export-json "$work/install.json" \
+  -n install_version "$install_driver $nginx_base $work/data 1.20.1 8" \
+  -n download_all "$download_driver $work/list.tsv 8"
+
+install_s=$(mean "$work/install.json" 0)
+download_s=$(mean "$work/install.json" 1)
+python3 - "$install_s" "$download_s" <<'PY'
+import sys
+install, download = map(float, sys.argv[1:3])
+print(f"\ninstall_version / download_all wall time: {install / download:.3f} (goal <= 1.10): "
+      f"{install:.3f} s against {download:.3f} s")
+PY

@@ -1,0 +1,45 @@
+#pragma once
+// The commands that start the game or check an instance's files: play (a plain version in the
+// shared "vanilla" folder), play_instance and repair_instance. Each holds the game-session guard
+// for its whole run; the two play commands also pass the launch gate.
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "core/events.hpp"
+#include "core/instances/launch.hpp"
+#include "desktop/command_error.hpp"
+#include "desktop/dispatcher.hpp"
+#include "desktop/state.hpp"
+
+namespace qm::desktop {
+
+// The request for an instance that is about to be installed or started: its loader, version and
+// own memory limit, its game folder and its id. The instance's failures come through as core errors.
+CommandResult<core::LaunchRequest> load_instance_for_command(const std::filesystem::path& data_dir,
+                                                             std::string_view instance_id);
+
+// Takes the guard, passes the gate, then runs the session to the game's exit; the guard is
+// released on every path.
+CommandResult<core::GameExit> run_game_session(AppState& state, core::EventChannel& channel,
+                                               core::LaunchRequest request);
+
+// The version id goes to the install pipeline exactly as given; an unknown one fails there.
+CommandResult<core::GameExit> play(AppState& state, std::string_view version_id, core::EventChannel& channel);
+
+// The instance is read before the guard is taken, so a broken one is reported even while a game runs.
+CommandResult<core::GameExit> play_instance(AppState& state, std::string_view instance_id,
+                                            core::EventChannel& channel);
+
+// Installs the instance's version again under the guard, without the gate and without a start.
+CommandResult<void> repair_instance(AppState& state, std::string_view instance_id, core::EventChannel& channel);
+
+// The play commands' answer: the GameExit's JSON, or the shell's plain text when its crash-report
+// path cannot be written as text.
+Answer game_exit_reply(CommandResult<core::GameExit> result);
+
+// play, play_instance, repair_instance.
+std::vector<Command> game_commands(const std::shared_ptr<AppState>& state);
+
+}  // namespace qm::desktop

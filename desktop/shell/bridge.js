@@ -1,0 +1,93 @@
+// Injected at document start into the window's top frame: the page's road to the backend, the
+// object window.__QUILLMARSH__ {desktop, invoke, channel, window}.
+// Calls go as one JSON text ["invoke", command, arguments JSON] or ["window", operation, arguments
+// JSON] to the "quillmarsh" message handler, which answers {"ok": value} or {"err": value}; raw
+// bytes go as the body of a POST to /__invoke/<command> on the page's own origin, answered alike.
+(() => {
+  "use strict";
+  if (Object.hasOwn(window, "__QUILLMARSH__")) return;
+
+  const handler = window.webkit.messageHandlers.quillmarsh;
+  const channels = new Map();
+  let lastChannel = 0;
+
+  function settle(text) {
+    const answer = JSON.parse(text);
+    if (Object.hasOwn(answer, "ok")) return answer.ok;
+    throw answer.err;
+  }
+
+  function post(kind, name, args) {
+    return handler.postMessage(JSON.stringify([kind, String(name), JSON.stringify(args ?? {})])).then(settle);
+  }
+
+  function isBytes(value) {
+    return value instanceof ArrayBuffer || ArrayBuffer.isView(value);
+  }
+
+  class Channel {
+    #id;
+    constructor(onmessage) {
+      this.#id = ++lastChannel;
+      this.onmessage = onmessage ?? (() => {});
+      channels.set(this.#id, this);
+    }
+    get id() {
+      return this.#id;
+    }
+    toJSON() {
+      return this.#id;
+    }
+  }
+
+  function channelsOf(args) {
+    if (args === null || typeof args !== "object" || isBytes(args)) return [];
+    return Object.values(args).filter((value) => value instanceof Channel);
+  }
+
+  function invoke(command, args = {}) {
+    const used = channelsOf(args);
+    const answered = isBytes(args)
+      ? fetch(`/__invoke/${encodeURIComponent(command)}`, { method: "POST", body: args })
+          .then((response) => response.text())
+          .then(settle)
+      : post("invoke", command, args);
+    // The answer comes after the command's last message, so its channels are done with.
+    const release = () => used.forEach((channel) => channels.delete(channel.id));
+    return answered.finally(release);
+  }
+
+  // Called by the shell with [[channel id, message JSON], ...] in the order the backend sent them.
+  function deliver(batch) {
+    for (const [id, text] of batch) {
+      const channel = channels.get(id);
+      if (channel === undefined) continue;
+      try {
+        channel.onmessage(JSON.parse(text));
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  }
+
+  // "toggleMaximize" reaches the shell as toggle_maximize.
+  const operationName = (operation) => String(operation).replace(/[A-Z]/g, (c) => `_${c.toLowerCase()}`);
+  const perform = (operation, args) => post("window", operationName(operation), args ?? null);
+
+  // A left press right on a marked element moves the window; a double press toggles maximize.
+  document.addEventListener("mousedown", (event) => {
+    if (event.button !== 0 || !(event.target instanceof Element)) return;
+    if (!event.target.hasAttribute("data-drag-region")) return;
+    event.preventDefault();
+    perform(event.detail === 2 ? "internalToggleMaximize" : "startDragging").catch(() => {});
+  });
+
+  const fixed = (value) => ({ value, enumerable: false, writable: false, configurable: false });
+  Object.defineProperty(window, "__quillmarshBridge", fixed(Object.freeze({ deliver })));
+  Object.defineProperty(window, "__QUILLMARSH__", fixed(Object.freeze({
+    desktop: true,
+    invoke,
+    channel: (onmessage) => new Channel(onmessage),
+    window: perform,
+  })));
+})();

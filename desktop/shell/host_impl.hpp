@@ -1,0 +1,66 @@
+#pragma once
+// The host's GTK and WebKit objects and its calls in flight, shared by its source files.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+
+#include "desktop/shell/bridge.hpp"
+#include "desktop/shell/webview.hpp"
+
+namespace qm::desktop::shell {
+
+inline constexpr std::string_view host_log_target = "quillmarsh_launcher_lib::shell";
+
+// A call of the page through the message handler, answered through its reply.
+struct ScriptReply {
+  WebKitScriptMessageReply* reply = nullptr;  // referenced
+  JSCContext* js = nullptr;                   // referenced, for the answer's value
+};
+// A raw-bytes call, answered as the body of its POST.
+struct BytesReply {
+  WebKitURISchemeRequest* request = nullptr;  // referenced
+};
+
+class PendingReply {
+ public:
+  explicit PendingReply(std::variant<ScriptReply, BytesReply> to) : to_(to) {}
+  PendingReply(PendingReply&& other) noexcept : to_(std::exchange(other.to_, ScriptReply{})) {}
+  PendingReply& operator=(PendingReply&&) = delete;
+  ~PendingReply();
+
+  void send(const Answer& answer);
+
+ private:
+  std::variant<ScriptReply, BytesReply> to_;
+};
+
+struct Host::Impl {
+  AppContext context;
+  Invoker invoker;
+  std::shared_ptr<EventQueue> events;
+  std::shared_ptr<ReplyBox> replies;
+
+  GtkWindow* window = nullptr;  // both null once the window is closed
+  WebKitWebView* view = nullptr;
+  WebKitWebContext* web = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  GSource* outbox = nullptr;  // flushes answers and channel messages on the window's thread
+
+  std::unordered_map<CallId, PendingReply> pending;
+  CallId last_call = 0;
+
+  ~Impl();
+};
+
+// page_calls.cpp: the message handler, the scheme's requests and the outbox.
+void connect_page_calls(Host::Impl& host);
+void start_outbox(Host::Impl& host);
+
+// window_ops.cpp
+void perform_window_operation(GtkWindow* window, WindowOperation operation);
+
+}  // namespace qm::desktop::shell

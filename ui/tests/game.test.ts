@@ -1,0 +1,153 @@
+import { beforeEach, describe, expect, it, vi } from "vitest";
+import type { InstallProgress } from "../src/api/types";
+import { describeInstallProgress } from "../src/stores/installProgress";
+import {
+  applyGameEvent,
+  gameStore,
+  isGameBusy,
+  logCapacity,
+  startModpackInstall,
+  startPlay,
+  startRepair,
+  type GameState,
+} from "../src/stores/game";
+import { fakeBridge } from "./fakeBridge";
+
+const initial: GameState = { ...gameStore.get() };
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+beforeEach(() => {
+  gameStore.set({ ...initial });
+  vi.spyOn(console, "warn").mockImplementation(() => undefined);
+});
+
+describe("describeInstallProgress", () => {
+  const files = (done_bytes: number, total_bytes: number): InstallProgress => ({
+    stage: "files", total_files: 3500, done_files: 120, total_bytes, done_bytes,
+  });
+  it.each([
+    ["files 1 of 200 bytes rounds 0.5 up", files(1, 200), "Game files 120/3500", 1],
+    ["files 1 of 3", files(1, 3), "Game files 120/3500", 33],
+    ["files 1 of 2", files(1, 2), "Game files 120/3500", 50],
+    ["files without a byte total", files(0, 0), "Game files 120/3500", 100],
+    ["java", { stage: "java", done: 15_728_640, total: 52_428_800 }, "Downloading Java 15/50 MB", 30],
+    ["java without a total", { stage: "java", done: 0, total: 0 }, "Downloading Java 0/0 MB", null],
+    ["processors", { stage: "processors", done: 3, total: 12 }, "Installing the loader 3/12", 25],
+    ["processors without a total", { stage: "processors", done: 0, total: 0 }, "Installing the loader 0/0", null],
+    ["metadata", { stage: "metadata" }, "Checking version…", null],
+    ["natives", { stage: "natives" }, "Unpacking natives…", null],
+    ["done", { stage: "done" }, "Starting the game…", 100],
+  ] as [string, InstallProgress, string, number | null][])("%s", (_, progress, label, percent) => {
+    expect(describeInstallProgress(progress)).toEqual({ label, percent });
+  });
+
+  it("changes nothing for an unknown stage", () => {
+    expect(describeInstallProgress({ stage: "unpacking" } as unknown as InstallProgress)).toBeNull();
+    gameStore.update({ label: "before", percent: 7 });
+    applyGameEvent({ event: "install", data: { stage: "unpacking" } as unknown as InstallProgress });
+    expect(gameStore.get()).toMatchObject({ label: "before", percent: 7 });
+  });
+});
+
+describe("game log buffer", () => {
+  it("drops the oldest line past 5,000 and keeps ids counting across sessions", () => {
+    const line = (n: number) => applyGameEvent({ event: "log", data: { stream: "stdout", line: `line ${n}` } });
+    for (let n = 1; n <= logCapacity + 1; n++) line(n);
+    const logs = gameStore.get().logs;
+    expect(logs).toHaveLength(logCapacity);
+    expect(logs[0]!.line).toBe("line 2");
+    expect(logs.at(-1)!.line).toBe(`line ${logCapacity + 1}`);
+    const lastId = logs.at(-1)!.id;
+
+    fakeBridge.answer("play", { code: 0, crashReport: null });
+    startPlay({ kind: "version", versionId: "1.21.1" });
+    expect(gameStore.get().logs).toEqual([]);
+    line(1);
+    expect(gameStore.get().logs[0]!.id).toBe(lastId + 1);
+  });
+});
+
+describe("startPlay", () => {
+  it.each([
+    [{ code: 0, crashReport: null }, "Ready to play"],
+    [{ code: null, crashReport: null }, "Ready to play"],
+    [{ code: 137, crashReport: null }, "Game crashed (137)"],
+  ])("ends in phase exited for %j with its label", async (exit, label) => {
+    fakeBridge.answer("play", exit);
+    const onDone = vi.fn();
+    startPlay({ kind: "version", versionId: "1.21.1" }, onDone);
+    expect(gameStore.get()).toMatchObject({ phase: "installing", title: "1.21.1", label: "Checking version…" });
+    await flush();
+    expect(gameStore.get()).toMatchObject({ phase: "exited", exit, label, percent: null });
+    expect(onDone).toHaveBeenCalledOnce();
+  });
+
+  it("follows the channel's events and ignores its exited message", async () => {
+    let finish: (exit: unknown) => void = () => undefined;
+    fakeBridge.on("play_server", () => new Promise((resolve) => (finish = resolve)));
+    startPlay({ kind: "server", slug: "quillmarsh", title: "Quillmarsh" });
+    const channel = fakeBridge.channels[0]!;
+    channel.send({ event: "install", data: { stage: "done" } });
+    expect(gameStore.get()).toMatchObject({ phase: "installing", label: "Starting the game…", percent: 100 });
+    channel.send({ event: "started" });
+    expect(gameStore.get()).toMatchObject({ phase: "running", label: "Game is running", percent: null });
+    expect(isGameBusy(gameStore.get())).toBe(true);
+    channel.send({ event: "exited", data: { code: 1, crashReport: null } });
+    expect(gameStore.get().phase).toBe("running");
+    finish({ code: 0, crashReport: null });
+    await flush();
+    expect(gameStore.get()).toMatchObject({ phase: "exited", title: "Quillmarsh" });
+    expect(fakeBridge.callsOf("play_server")[0].slug).toBe("quillmarsh");
+  });
+
+  it("refuses while busy: no call, no onDone, and a modpack install resolves null", async () => {
+    fakeBridge.on("play_instance", () => new Promise(() => undefined));
+    startPlay({ kind: "instance", instanceId: "my-world", title: "My World" });
+    const onDone = vi.fn();
+    startPlay({ kind: "version", versionId: "1.21.1" }, onDone);
+    startRepair("my-world", "My World");
+    await expect(startModpackInstall("survival", "1.0.0", null, "Survival")).resolves.toBeNull();
+    await flush();
+    expect(fakeBridge.calls.map((c) => c.command)).toEqual(["play_instance"]);
+    expect(onDone).not.toHaveBeenCalled();
+  });
+
+  it("records a failure as phase error, keeping the logs received so far", async () => {
+    let fail: (error: unknown) => void = () => undefined;
+    fakeBridge.on("play", () => new Promise((_, reject) => (fail = reject)));
+    const onDone = vi.fn();
+    startPlay({ kind: "version", versionId: "1.21.1" }, onDone);
+    fakeBridge.channels[0]!.send({ event: "log", data: { stream: "stderr", line: "boom" } });
+    fail({ code: "launcher_too_old", message: "this launcher is too old, update it to play" });
+    await flush();
+    expect(gameStore.get()).toMatchObject({
+      phase: "error",
+      label: "This launcher is too old. Update it to play.",
+      error: "This launcher is too old. Update it to play.",
+    });
+    expect(gameStore.get().logs.map((l) => l.line)).toEqual(["boom"]);
+    expect(onDone).toHaveBeenCalledOnce();
+  });
+});
+
+describe("repair and modpack install", () => {
+  it("a repair ends idle with Files checked and keeps its session's logs", async () => {
+    fakeBridge.answer("repair_instance", null);
+    startRepair("my-world", "My World");
+    fakeBridge.channels[0]!.send({ event: "log", data: { stream: "stdout", line: "checked" } });
+    await flush();
+    expect(gameStore.get()).toMatchObject({ phase: "idle", label: "Files checked", title: "My World" });
+    expect(gameStore.get().logs).toHaveLength(1);
+  });
+
+  it("a modpack install resolves with the instance, or null after recording a failure", async () => {
+    const instance = { id: "survival", name: "Survival" };
+    fakeBridge.answer("install_modpack", instance);
+    await expect(startModpackInstall("survival", "1.0.0", null, "Survival")).resolves.toEqual(instance);
+    expect(gameStore.get()).toMatchObject({ phase: "idle", label: "Modpack installed" });
+
+    fakeBridge.fail("install_modpack", { code: "manifest_key", message: "no key" });
+    await expect(startModpackInstall("survival", "1.0.0", "survival", "Survival")).resolves.toBeNull();
+    expect(gameStore.get()).toMatchObject({ phase: "error", label: "This launcher can't verify modpacks. Please update the launcher." });
+  });
+});
