@@ -76,15 +76,11 @@ std::expected<PlatformDownload, UpdaterError> download_for(const ManifestHead& h
   const std::string name = platform::platform_text(target);
   if (head.platforms) {
     const auto found = head.platforms->find(name);
-    if (found == head.platforms->end()) {
-      return std::unexpected(manifest_error(fmt::format("it offers no download for {}", name)));
-    }
-    return found->second;
+    if (found != head.platforms->end()) return found->second;
+  } else if (head.url && head.signature) {
+    return PlatformDownload{*head.url, *head.signature};
   }
-  if (!head.url || !head.signature) {
-    return std::unexpected(manifest_error(fmt::format("it offers no download for {}", name)));
-  }
-  return PlatformDownload{*head.url, *head.signature};
+  return std::unexpected(manifest_error(fmt::format("it offers no download for {}", name)));
 }
 
 std::expected<VersionTriple, UpdaterError> version_of(std::string_view text, std::string_view whose) {
@@ -120,8 +116,8 @@ std::expected<UpdateChecker, UpdaterError> UpdateChecker::prepare(UpdaterConfig 
     }
   }
   net::HttpClient client(net::ClientOptions{launcher_user_agent(), proxy});
-  return UpdateChecker(std::make_shared<const UpdaterSession>(
-      UpdaterSession{std::move(config), std::move(client), *key}));
+  return UpdateChecker(
+      std::make_shared<const UpdaterSession>(UpdaterSession{std::move(config), std::move(client), *key}));
 }
 
 std::expected<std::optional<AvailableUpdate>, UpdaterError> UpdateChecker::check() const {
@@ -143,7 +139,8 @@ std::expected<std::optional<AvailableUpdate>, UpdaterError> UpdateChecker::check
   auto download = download_for(*head, session_->config.target);
   if (!download) return std::unexpected(std::move(download).error());
   if (auto address = net::parse_url(download->url); !address) {
-    return std::unexpected(manifest_error(fmt::format("the download address is not an address: {}", address.error())));
+    return std::unexpected(
+        manifest_error(fmt::format("the download address is not an address: {}", address.error())));
   }
   return AvailableUpdate{.version = std::move(head->version),
                          .current_version = session_->config.current_version,

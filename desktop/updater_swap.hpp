@@ -20,7 +20,8 @@ struct SwapPaths {
 
 SwapPaths swap_paths(const std::filesystem::path& running);
 
-using RenameFile = std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)>;
+using RenameFile =
+    std::function<std::error_code(const std::filesystem::path& from, const std::filesystem::path& to)>;
 
 std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -16,9 +16,8 @@ done
 
 work=$(mktemp -d)
 chmod 755 "$work"
-nginx_pid=""
 cleanup() {
-  if [ -n "$nginx_pid" ]; then kill "$nginx_pid" 2>/dev/null || true; fi
+  stop_nginx
   rm -rf "$work"
 }
 trap cleanup EXIT INT TERM
@@ -27,36 +26,12 @@ trap cleanup EXIT INT TERM
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
 
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-base="http://127.0.0.1:$port"
+. "$here/../nginx.sh"
+pick_nginx_port
+base=$nginx_base
 www="$work/www"
 target="$work/target"
-mkdir -p "$www" "$work/nginx/logs" "$work/nginx/tmp"
-
-user_line=""
-if [ "$(id -u)" = 0 ]; then user_line="user root;"; fi
-cat >"$work/nginx/nginx.conf" <<CONF
-$user_line
-worker_processes 2;
-daemon off;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/logs/error.log warn;
-events { worker_connections 256; }
-http {
-  access_log off;
-  sendfile on;
-  keepalive_requests 100000;
-  client_body_temp_path $work/nginx/tmp/body;
-  proxy_temp_path $work/nginx/tmp/proxy;
-  fastcgi_temp_path $work/nginx/tmp/fastcgi;
-  uwsgi_temp_path $work/nginx/tmp/uwsgi;
-  scgi_temp_path $work/nginx/tmp/scgi;
-  server {
-    listen 127.0.0.1:$port;
-    root $www;
-  }
-}
-CONF
+mkdir -p "$www"
 
 echo "generating 3000 files ..."
 python3 "$here/make_files.py" "$index" 3000 "$www" "$target" "$base" "$work"
@@ -64,12 +39,7 @@ head -c 1073741824 /dev/urandom >"$www/big.bin"
 big_sha1=$(sha1sum "$www/big.bin" | cut -d' ' -f1)
 printf '%s\t%s\t%s\t%s\n' "$base/big.bin" "$work/big/big.bin" "$big_sha1" 1073741824 >"$work/big.tsv"
 
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/logs/error.log" &
-nginx_pid=$!
-for _ in $(seq 50); do
-  curl -fs -o /dev/null "$base/big.bin" -r 0-0 && break
-  sleep 0.1
-done
+start_nginx "$work" "$www"
 
 mean() {  # mean seconds of command number $2 in hyperfine's JSON $1
   python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]['mean'])" "$1" "$2"

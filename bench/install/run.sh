@@ -18,7 +18,7 @@ for driver in "$install_driver" "$download_driver"; do
   [ -x "$driver" ] || { echo "missing $driver: build the project first" >&2; exit 2; }
 done
 
-. "$here/nginx.sh"
+. "$here/../nginx.sh"
 work=$(mktemp -d)
 chmod 755 "$work"
 cleanup() {

@@ -10,6 +10,8 @@ std::expected<void, CoreError> record_play_session(const std::filesystem::path& 
   if (!instance) return std::unexpected(std::move(instance).error());
   instance->play_time_secs += session.seconds;
   instance->last_played = session.ended_at;
+  // A copied folder still names the original inside; the time belongs to the folder that played.
+  instance->id = std::string(instance_id);
   return write_instance(data_dir, *instance);
 }
 

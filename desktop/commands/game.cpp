@@ -9,7 +9,6 @@
 
 #include "core/instances/install.hpp"
 #include "core/instances/store.hpp"
-#include "core/paths.hpp"
 #include "core/settings.hpp"
 #include "desktop/commands/game_launch.hpp"
 #include "desktop/dispatcher_bind.hpp"

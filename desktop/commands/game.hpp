@@ -1,7 +1,7 @@
 #pragma once
 // The commands that start the game or check an instance's files: play (a plain version in the
 // shared "vanilla" folder), play_instance and repair_instance. Each holds the game-session guard
-// for its whole run; the two play commands also pass the launch gate.
+// while it installs or plays; the two play commands also pass the launch gate after taking it.
 #include <filesystem>
 #include <memory>
 #include <string_view>

@@ -54,8 +54,8 @@ constexpr auto describe(json::Tag<UpdateOffer>) {
 
 namespace self_update_event {
 struct Progress {
-  std::uint64_t downloaded = 0;         // bytes of this download received so far
-  std::optional<std::uint64_t> total;   // its Content-Length, when the server sent a valid one
+  std::uint64_t downloaded = 0;        // bytes of this download received so far
+  std::optional<std::uint64_t> total;  // its Content-Length, when the server sent a valid one
   bool operator==(const Progress&) const = default;
 };
 // Sent once the last byte has arrived, before the signature is checked.

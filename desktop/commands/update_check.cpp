@@ -11,7 +11,8 @@ namespace {
 // The start-up proxy choice; a SOCKS proxy, or an address that does not parse, is not used here.
 net::ProxyConfig update_proxy(const AppState& state) {
   switch (state.proxy_mode) {
-    case net::ProxyMode::off: return net::ProxyConfig{net::ProxyMode::off, {}};
+    case net::ProxyMode::off:
+      return net::ProxyConfig{net::ProxyMode::off, {}};
     case net::ProxyMode::manual: {
       const auto address = net::parse_url(state.proxy_url);
       if (address && address->scheme.starts_with("http")) {
@@ -20,7 +21,8 @@ net::ProxyConfig update_proxy(const AppState& state) {
       log::warn(updater_log_target, "self-update ignores a non-HTTP proxy", {});
       break;
     }
-    case net::ProxyMode::system: break;
+    case net::ProxyMode::system:
+      break;
   }
   return net::ProxyConfig{};
 }

@@ -79,7 +79,8 @@ CommandResult<void> install_portable(PendingUpdate& pending, core::EventChannel&
   auto started = platform::start_process(platform::Command{.program = *executable});
   if (!started) {
     return std::unexpected(CommandError{
-        "update", fmt::format("updated, but could not start it: {}; start Quillmarsh again", started.error().text())});
+        "update",
+        fmt::format("updated, but could not start it: {}; start Quillmarsh again", started.error().text())});
   }
   started->release();
   setup.app->exit(0);

@@ -18,12 +18,13 @@ constexpr std::array<std::pair<std::string_view, WindowOperation>, 5> performabl
 
 // Every window operation the shell's catalogue names; only the granted ones are ever performed.
 constexpr std::array<std::string_view, 26> catalogue{
-    "minimize",        "unminimize",     "maximize",          "unmaximize",    "toggle_maximize",
-    "internal_toggle_maximize",          "close",             "destroy",       "start_dragging",
-    "start_resize_dragging",             "set_size",          "set_min_size",  "set_max_size",
-    "set_position",    "set_title",      "set_resizable",     "set_decorations", "set_always_on_top",
-    "set_fullscreen",  "set_focus",      "set_icon",          "show",          "hide",
-    "center",          "set_cursor_grab", "set_skip_taskbar",
+    "minimize",       "unminimize",      "maximize",        "unmaximize",
+    "toggle_maximize", "internal_toggle_maximize",          "close",
+    "destroy",        "start_dragging",  "start_resize_dragging",
+    "set_size",       "set_min_size",    "set_max_size",    "set_position",
+    "set_title",      "set_resizable",   "set_decorations", "set_always_on_top",
+    "set_fullscreen", "set_focus",       "set_icon",        "show",
+    "hide",           "center",          "set_cursor_grab", "set_skip_taskbar",
 };
 
 }  // namespace

@@ -8,12 +8,10 @@ namespace qm::desktop::shell {
 
 namespace {
 
-std::string folder_text(const std::filesystem::path& path) { return path.string(); }
-
 WebKitWebsiteDataManager* data_manager(const WindowSettings& window, const HostOptions& options) {
   if (window.incognito || !options.data_dir) return webkit_website_data_manager_new_ephemeral();
-  const auto data = folder_text(*options.data_dir);
-  const auto cache = folder_text(options.cache_dir.value_or(*options.data_dir / "cache"));
+  const auto data = options.data_dir->string();
+  const auto cache = options.cache_dir.value_or(*options.data_dir / "cache").string();
   return webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
                                          cache.c_str(), nullptr);
 }
@@ -30,6 +28,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
             {{"url", target}});
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+// window.open asks for a view without a policy decision; there is only window "main".
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* navigation, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
+  log::warn(host_log_target, "new window refused", {{"url", uri != nullptr ? uri : ""}});
+  return nullptr;
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer) {
@@ -107,6 +112,7 @@ WebKitWebView* make_view(Host::Impl& host, bool automation) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, host.context.main_window.devtools);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   return view;
 }

@@ -150,4 +150,18 @@ TEST(PlaySessions, AddToThePlayTimeAndKeepEverythingElse) {
   EXPECT_FALSE(fs::exists(data / "instances" / "missing"));
 }
 
+TEST(PlaySessions, ACopiedFolderKeepsItsOwnTime) {
+  TempDir data;
+  auto original = create_instance_on_disk(data.path(), "World", "1.20.1", loader::Vanilla{});
+  ASSERT_TRUE(original);
+  fs::copy(data / "instances" / original->id, data / "instances" / "copy", fs::copy_options::recursive);
+
+  ASSERT_TRUE(record_play_session(data.path(), "copy", {.seconds = 7, .ended_at = 1700000000}));
+  EXPECT_EQ(read_instance(data.path(), original->id)->play_time_secs, 0u);
+  const auto copy = read_instance(data.path(), "copy");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->play_time_secs, 7u);
+  EXPECT_EQ(copy->id, "copy");
+}
+
 }  // namespace

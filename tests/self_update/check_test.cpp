@@ -69,9 +69,10 @@ TEST(SelfUpdateCheck, OnlyAnUninstallerFileMarksTheInstalledBuild) {
   std::filesystem::remove(f.app_dir() / "uninstall.exe");
   f.make_installed_build();
   EXPECT_TRUE(qm::desktop::is_installed_build(f.setup.executable_path));
-  EXPECT_FALSE(qm::desktop::is_installed_build(
-      [] { return std::expected<std::filesystem::path, std::error_code>(std::unexpected(std::error_code(2, std::generic_category()))); }))
-      << "an executable path the system cannot tell";
+  EXPECT_FALSE(qm::desktop::is_installed_build([] {
+    return std::expected<std::filesystem::path, std::error_code>(
+        std::unexpected(std::error_code(2, std::generic_category())));
+  })) << "an executable path the system cannot tell";
 }
 
 TEST(SelfUpdateCheck, AnEmptyKeyTurnsSelfUpdateOffWithoutAsking) {
@@ -127,7 +128,8 @@ TEST(SelfUpdateCheck, FailuresAreCodeUpdateAndLeaveTheSlotAlone) {
       {"unreadable version", Answer::with_body(200, R"({"version":"latest","url":"https://x/","signature":"s"})"),
        "the offered version `latest` is not a version"},
       {"no download for windows",
-       Answer::with_body(200, R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"https://x/","signature":"s"}}})"),
+       Answer::with_body(
+           200, R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"https://x/","signature":"s"}}})"),
        "the update manifest could not be read: it offers no download for windows-x86_64"},
       {"download address without a scheme",
        Answer::with_body(200, R"({"version":"0.2.0","url":"setup.exe","signature":"s"})"),
@@ -164,15 +166,16 @@ TEST(SelfUpdateCheck, AnUnreachableServerOrABadKeyIsCodeUpdate) {
       << unreachable.error().message;
 
   f.setup.updater.public_key = "bm90IGEga2V5";
-  EXPECT_EQ(f.check(), std::unexpected(CommandError{"update", "the update-signing key is not a minisign public key"}));
+  EXPECT_EQ(f.check(),
+            std::unexpected(CommandError{"update", "the update-signing key is not a minisign public key"}));
 }
 
 TEST(SelfUpdateCheck, UsesTheStartUpProxyChoiceButNeverASocksProxy) {
   struct Case {
     std::string name;
     qm::net::ProxyMode mode;
-    std::string proxy_url;     // "@proxy": the recording proxy's address
-    bool environment_proxy;    // http_proxy names the recording proxy too
+    std::string proxy_url;   // "@proxy": the recording proxy's address
+    bool environment_proxy;  // http_proxy names the recording proxy too
     bool through_proxy;
     std::size_t warnings;
   };

@@ -64,7 +64,8 @@ TEST(SelfUpdateCommands, AreDispatchedByNameWithTheirChannel) {
             Answer(CommandError{"update", "only the Windows build is updated by an installer"}));
   const auto events = commands.events();
   ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0], (qm::desktop::ChannelMessage{{7}, R"({"event":"progress","data":{"downloaded":1,"total":1}})"}));
+  EXPECT_EQ(events[0],
+            (qm::desktop::ChannelMessage{{7}, R"({"event":"progress","data":{"downloaded":1,"total":1}})"}));
   EXPECT_EQ(events[1], (qm::desktop::ChannelMessage{{7}, R"({"event":"installing"})"}));
 }
 

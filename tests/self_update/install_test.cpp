@@ -126,7 +126,8 @@ TEST_F(InstalledBuild, AnUnsuccessfulStatusNamesItAndKeepsTheUpdate) {
 
 TEST_F(InstalledBuild, AnInstallerThatCannotRunKeepsTheUpdate) {
   offer_installer(std::nullopt, "not a program");
-  EXPECT_EQ(f.install(), std::unexpected(CommandError{"update", "could not start the installer: Exec format error"}));
+  EXPECT_EQ(f.install(),
+            std::unexpected(CommandError{"update", "could not start the installer: Exec format error"}));
   EXPECT_TRUE(f.app->ended.empty());
   EXPECT_EQ(f.app->restarts, 0);
 
@@ -218,8 +219,9 @@ TEST_F(PortableBuild, SwapsTheExecutableStartsItAndExits) {
 TEST_F(PortableBuild, WithoutASignedPortableFileTheOfferIsUsedUp) {
   f.serve_manifest(f.manifest("0.2.0", f.server.url("/setup.exe"), "installer-sig"));
   ASSERT_TRUE(f.check().has_value());
-  EXPECT_EQ(f.install(), std::unexpected(CommandError{
-                             "launcher", "this release has no signed portable build; download it from the website"}));
+  EXPECT_EQ(f.install(),
+            std::unexpected(CommandError{
+                "launcher", "this release has no signed portable build; download it from the website"}));
   EXPECT_EQ(f.install(), std::unexpected(no_pending));
   EXPECT_TRUE(f.server.requests_to("/setup.exe").empty());
 }
@@ -232,7 +234,8 @@ TEST_F(PortableBuild, ASwapThatFailsKeepsTheRunningBuildAndTheUpdate) {
   const auto failed = f.install();
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().code, "update");
-  EXPECT_TRUE(failed.error().message.starts_with("could not replace the launcher file: ")) << failed.error().message;
+  EXPECT_TRUE(failed.error().message.starts_with("could not replace the launcher file: "))
+      << failed.error().message;
   EXPECT_EQ(read_file(f.executable()), "the running build");
   EXPECT_FALSE(fs::exists(paths.new_build));
   EXPECT_TRUE(f.app->exited.empty());
@@ -245,16 +248,19 @@ TEST_F(PortableBuild, ASwapThatFailsKeepsTheRunningBuildAndTheUpdate) {
 TEST_F(PortableBuild, AnExecutableThatCannotBeFoundKeepsTheUpdate) {
   offer_portable("new build");
   f.setup.executable_path = [] {
-    return std::expected<fs::path, std::error_code>(std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory)));
+    return std::expected<fs::path, std::error_code>(
+        std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory)));
   };
-  EXPECT_EQ(f.install(), std::unexpected(CommandError{"update", "could not replace the launcher file: No such file or directory"}));
+  EXPECT_EQ(f.install(), std::unexpected(CommandError{
+                             "update", "could not replace the launcher file: No such file or directory"}));
   EXPECT_TRUE(f.pending.take().has_value());
 }
 
 TEST_F(PortableBuild, ANewBuildThatCannotStartStaysInPlace) {
   offer_portable("not a program");
-  EXPECT_EQ(f.install(), std::unexpected(CommandError{
-                             "update", "updated, but could not start it: Exec format error; start Quillmarsh again"}));
+  EXPECT_EQ(f.install(),
+            std::unexpected(CommandError{
+                "update", "updated, but could not start it: Exec format error; start Quillmarsh again"}));
   EXPECT_EQ(read_file(f.executable()), "not a program");
   EXPECT_TRUE(f.app->exited.empty());
   EXPECT_EQ(f.install(), std::unexpected(no_pending));
@@ -267,7 +273,8 @@ TEST_F(PortableBuild, ABadSignatureKeepsTheFilesAsTheyWere) {
                               {{.url = f.https_url("/portable.exe"), .signature = signature}}));
   ASSERT_TRUE(f.check().has_value());
 
-  EXPECT_EQ(f.install(), std::unexpected(CommandError{"update", "the update's signature does not match the downloaded file"}));
+  EXPECT_EQ(f.install(),
+            std::unexpected(CommandError{"update", "the update's signature does not match the downloaded file"}));
   EXPECT_EQ(event_summary(f.channel.messages), (std::vector<std::string>{"progress 9/9", "installing"}));
   EXPECT_EQ(read_file(f.executable()), "the running build");
   EXPECT_FALSE(fs::exists(paths.new_build));

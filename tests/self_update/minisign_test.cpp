@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "desktop/updater.hpp"
 #include "desktop/updater_minisign.hpp"
 #include "tests/self_update/signing.hpp"
 
@@ -40,12 +41,19 @@ TEST(Minisign, ReadsTheKeySettingThatMinisignWrites) {
   const auto key = read_minisign_public_key("  " + pair.public_key_setting() + "\n");
   ASSERT_TRUE(key.has_value()) << key.error();
 
-  for (const std::string& bad : {std::string(), std::string("not base64 at all"), qm::test::base64("one line\n"),
-                                pair.sign("x")}) {
-    EXPECT_EQ(read_minisign_public_key(bad), std::unexpected(std::string(
-                                                 "the update-signing key is not a minisign public key")))
+  for (const std::string& bad :
+       {std::string(), std::string("not base64 at all"), qm::test::base64("one line\n"), pair.sign("x")}) {
+    EXPECT_EQ(read_minisign_public_key(bad),
+              std::unexpected(std::string("the update-signing key is not a minisign public key")))
         << bad;
   }
+}
+
+TEST(Minisign, TheBuildsUpdateSigningKeyIsAMinisignKey) {
+  const std::string setting = qm::desktop::default_updater_config("0.1.43").public_key;
+  if (setting.empty()) GTEST_SKIP() << "self-update is off in this build";
+  EXPECT_EQ(setting.size(), 152u);
+  EXPECT_TRUE(read_minisign_public_key(setting).has_value());
 }
 
 TEST(Minisign, AcceptsMinisignsOwnSignatureAndRefusesEveryChange) {
@@ -95,10 +103,10 @@ bool bare_ed25519_accepts(const std::array<std::uint8_t, 32>& public_key, std::s
                           std::string_view message) {
   EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key.data(), public_key.size());
   EVP_MD_CTX* context = EVP_MD_CTX_new();
-  const bool accepted = key && context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1 &&
-                        EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()),
-                                         signature.size(), reinterpret_cast<const unsigned char*>(message.data()),
-                                         message.size()) == 1;
+  const bool accepted =
+      key && context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1 &&
+      EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size()) == 1;
   EVP_MD_CTX_free(context);
   EVP_PKEY_free(key);
   return accepted;

@@ -33,7 +33,8 @@ TEST(PortableUpdate, TheFirstPortableWindowsEntryDecides) {
     std::string manifest;
     std::string expected;
   };
-  const std::string good = R"({"kind":"portable","platform":"windows","url":"https://d.example/p.exe","signature":"sig"})";
+  const std::string good =
+      R"({"kind":"portable","platform":"windows","url":"https://d.example/p.exe","signature":"sig"})";
   const Case cases[] = {
       {"no files", R"({"version":"0.2.0"})", "none"},
       {"files not a list", R"({"files":{"kind":"portable"}})", "none"},
@@ -73,7 +74,8 @@ TEST(PortableUpdate, TheFirstPortableWindowsEntryDecides) {
            good + "]}",
        "none"},
       {"unparsable url first",
-       R"({"files":[{"kind":"portable","platform":"windows","url":"p.exe","signature":"s"},)" + good + "]}", "none"},
+       R"({"files":[{"kind":"portable","platform":"windows","url":"p.exe","signature":"s"},)" + good + "]}",
+       "none"},
       {"url not text", R"({"files":[{"kind":"portable","platform":"windows","url":5,"signature":"s"}]})", "none"},
       {"no signature", R"({"files":[{"kind":"portable","platform":"windows","url":"https://d.example/p.exe"}]})",
        "none"},

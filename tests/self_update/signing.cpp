@@ -31,8 +31,8 @@ void run_minisign(std::vector<std::string> args) {
 std::string unbase64(std::string_view text) {
   std::string out(text.size(), '\0');
   std::size_t length = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                        "\n", &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), "\n",
+                        &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
     give_up("not base64: " + std::string(text));
   }
   out.resize(length);
@@ -62,15 +62,20 @@ std::string MinisignKeyPair::sign(std::string_view bytes, std::string_view trust
   return sign_with(bytes, trusted_comment, false);
 }
 
-std::string MinisignKeyPair::sign_legacy(std::string_view bytes) const {
-  return sign_with(bytes, "legacy", true);
-}
+std::string MinisignKeyPair::sign_legacy(std::string_view bytes) const { return sign_with(bytes, "legacy", true); }
 
 std::string MinisignKeyPair::sign_with(std::string_view bytes, std::string_view trusted_comment,
                                        bool legacy) const {
   write_file(dir_ / "file", bytes);
-  std::vector<std::string> args{"-S", "-s", (dir_ / "key.sec").string(), "-m", (dir_ / "file").string(),
-                                "-x", (dir_ / "file.minisig").string(), "-t", std::string(trusted_comment)};
+  std::vector<std::string> args{"-S",
+                                "-s",
+                                (dir_ / "key.sec").string(),
+                                "-m",
+                                (dir_ / "file").string(),
+                                "-x",
+                                (dir_ / "file.minisig").string(),
+                                "-t",
+                                std::string(trusted_comment)};
   if (legacy) args.emplace_back("-l");
   run_minisign(std::move(args));
   return base64(read_file(dir_ / "file.minisig"));
@@ -95,8 +100,8 @@ std::string encode_signature(const SignatureParts& parts) {
   std::string line = parts.algorithm;
   line.append(parts.key_id.begin(), parts.key_id.end());
   line += parts.signature;
-  return base64("untrusted comment: signature made by a test\n" + base64(line) + "\ntrusted comment: " +
-                parts.trusted_comment + "\n" + base64(parts.comment_signature) + "\n");
+  return base64("untrusted comment: signature made by a test\n" + base64(line) +
+                "\ntrusted comment: " + parts.trusted_comment + "\n" + base64(parts.comment_signature) + "\n");
 }
 
 SignatureParts decode_signature(std::string_view encoded) {

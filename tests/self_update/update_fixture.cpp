@@ -50,9 +50,11 @@ std::string UpdateFixture::https_url(std::string_view path) const {
 }
 
 std::string UpdateFixture::manifest(std::string_view version, std::string_view url, std::string_view signature,
-                                    const std::vector<ReleaseFile>& files, std::optional<std::string> notes) const {
-  std::string text = "{\"version\":" + json_string(version) + ",\"pub_date\":\"2025-06-01T12:00:00Z\",\"url\":" +
-                     json_string(url) + ",\"signature\":" + json_string(signature);
+                                    const std::vector<ReleaseFile>& files,
+                                    std::optional<std::string> notes) const {
+  std::string text = "{\"version\":" + json_string(version) +
+                     ",\"pub_date\":\"2025-06-01T12:00:00Z\",\"url\":" + json_string(url) +
+                     ",\"signature\":" + json_string(signature);
   if (notes) text += ",\"notes\":" + json_string(*notes);
   if (!files.empty()) {
     text += ",\"files\":[";
@@ -71,8 +73,8 @@ void UpdateFixture::serve_manifest(std::string manifest_json) {
 }
 
 void UpdateFixture::use_proxy(net::ProxyMode mode, std::string proxy_url) {
-  state_ = std::make_shared<desktop::AppState>(std::move(proxy_url), std::nullopt, net::HttpClient(), nullptr, mode,
-                                               core::Services{});
+  state_ = std::make_shared<desktop::AppState>(std::move(proxy_url), std::nullopt, net::HttpClient(), nullptr,
+                                               mode, core::Services{});
 }
 
 desktop::CommandResult<std::optional<desktop::UpdateOffer>> UpdateFixture::check() {

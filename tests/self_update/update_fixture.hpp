@@ -58,8 +58,7 @@ class UpdateFixture {
   void make_installed_build() const;
 
   // Serves `bytes` at the path and answers its signature by this test's key.
-  std::string serve_signed(const std::string& path, const std::string& bytes,
-                           Answer answer = {});
+  std::string serve_signed(const std::string& path, const std::string& bytes, Answer answer = {});
   // An https address on the fake server, reached in plain http by the setup's transport.
   std::string https_url(std::string_view path) const;
 

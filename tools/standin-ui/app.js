@@ -78,9 +78,23 @@ function commandPanel() {
     args, events, result);
 }
 
+function navigation() {
+  return element("nav", { "aria-label": "Main navigation" },
+    element("a", { href: "#/", "aria-label": "Home" }, "Home"),
+    element("a", { href: "#/settings", "aria-label": "Settings" }, "Settings"));
+}
+
+function routeHeading() {
+  const heading = element("h1", { id: "route" }, "");
+  const follow = () => show(heading, location.hash.slice(1) || "/");
+  addEventListener("hashchange", follow);
+  follow();
+  return heading;
+}
+
 const root = document.getElementById("root");
 if (root) {
   root.append(titleBar(),
-    element("main", {}, appInfoPanel(), commandPanel()),
+    element("main", {}, navigation(), routeHeading(), appInfoPanel(), commandPanel()),
     element("footer", { id: "mode" }, desktop ? "desktop" : "preview"));
 }

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "desktop/shell/bridge.hpp"
+#include "desktop/shell/permissions.hpp"
+
+namespace {
+
+namespace shell = qm::desktop::shell;
+using qm::desktop::ChannelId;
+using qm::desktop::ChannelMessage;
+using qm::desktop::CommandError;
+using qm::desktop::EventQueue;
+using qm::desktop::Ok;
+using qm::desktop::Refusal;
+
+TEST(PageCalls, OnlyTheThreePartArrayOfAKnownKindIsRead) {
+  const auto call = shell::read_page_call(R"(["invoke","play","{\"versionId\":\"1.21\"}"])");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->kind, shell::CallKind::invoke);
+  EXPECT_EQ(call->name, "play");
+  EXPECT_EQ(call->args, R"({"versionId":"1.21"})");
+  EXPECT_EQ(shell::read_page_call(R"(["window","minimize","{}"])")->kind, shell::CallKind::window);
+
+  for (const auto* bad : {"", "{}", R"(["invoke","play"])", R"(["invoke","play","{}","more"])",
+                          R"(["call","play","{}"])", R"(["invoke",1,"{}"])"}) {
+    const auto refused = shell::read_page_call(bad);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_TRUE(refused.error().text.starts_with("malformed bridge message: ")) << refused.error().text;
+  }
+}
+
+TEST(PageCalls, AnswersAreWrittenAsOkOrErr) {
+  EXPECT_EQ(shell::answer_text(Ok{R"({"a":[1,2]})"}), R"({"ok":{"a":[1,2]}})");
+  EXPECT_EQ(shell::answer_text(Ok{"null"}), R"({"ok":null})");
+  EXPECT_EQ(shell::answer_text(CommandError{"disk", "no \"data\" folder"}),
+            R"({"err":{"code":"disk","message":"no \"data\" folder"}})");
+  EXPECT_EQ(shell::answer_text(Refusal{"Command x not found"}), R"({"err":"Command x not found"})");
+}
+
+TEST(PageCalls, MessagesAreHandedOverAsQuotedJsonInOrder) {
+  const ChannelMessage messages[] = {{ChannelId{3}, R"({"event":"log","data":"a\"b"})"},
+                                     {ChannelId{1}, R"({"event":"started"})"}};
+  EXPECT_EQ(shell::delivery_script(messages),
+            R"(window.__quillmarshBridge.deliver([[3,"{\"event\":\"log\",\"data\":\"a\\\"b\"}"],[1,"{\"event\":\"started\"}"]]);)");
+}
+
+TEST(PageCalls, OnlyTheApplicationsOwnOriginCounts) {
+  for (const auto* uri : {"quillmarsh://localhost", "quillmarsh://localhost/", "quillmarsh://localhost/index.html",
+                          "quillmarsh://localhost?x", "quillmarsh://localhost#/library"})
+    EXPECT_TRUE(shell::is_app_origin(uri)) << uri;
+  for (const auto* uri : {"quillmarsh://localhost.evil/", "quillmarsh://localhost:8080/", "quillmarsh://localhost@evil/",
+                          "quillmarsh://other/", "https://localhost/", "about:blank", ""})
+    EXPECT_FALSE(shell::is_app_origin(uri)) << uri;
+}
+
+TEST(WindowGrant, MainMayMinimizeMaximizeCloseAndDragButNothingElse) {
+  const auto grant = shell::main_window_grant("main");
+  const std::pair<std::string_view, bool> operations[] = {
+      {"minimize", true},  {"toggle_maximize", true}, {"internal_toggle_maximize", true},
+      {"close", true},     {"start_dragging", true},  {"set_size", false},
+      {"set_position", false}, {"hide", false},       {"set_title", false},
+  };
+  for (const auto& [operation, allowed] : operations) {
+    const auto permission = shell::window_permission(operation);
+    ASSERT_TRUE(permission) << operation;
+    EXPECT_EQ(grant.allows(*permission), allowed) << operation;
+    EXPECT_EQ(shell::performable_operation(operation).has_value(), allowed) << operation;
+  }
+  EXPECT_EQ(shell::window_permission("start_dragging"), "core:window:allow-start-dragging");
+  EXPECT_EQ(shell::window_permission("teleport"), std::nullopt);
+}
+
+// Workers answer calls right after queueing their messages while the window's thread flushes as
+// fast as it can: every answer must still come after all of its own call's messages.
+TEST(Outbox, EveryAnswerFollowsTheMessagesItsCallQueuedBeforeIt) {
+  constexpr int calls = 200;
+  constexpr int messages_per_call = 20;
+  auto events = std::make_shared<EventQueue>();
+  shell::ReplyBox replies([] {});
+  std::map<std::uint32_t, int> delivered;  // per call, messages seen so far
+  int answered = 0;
+  int early = 0;
+
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.emplace_back([&, w] {
+      for (int c = w; c < calls; c += 4) {
+        for (int m = 0; m < messages_per_call; ++m)
+          events->push(ChannelMessage{ChannelId{static_cast<std::uint32_t>(c)}, fmt::format("{}", m)});
+        replies.put(static_cast<shell::CallId>(c), Ok{"null"});
+      }
+    });
+  }
+  while (answered < calls) {
+    shell::flush(
+        replies, *events,
+        [&](std::span<const ChannelMessage> batch) {
+          for (const auto& message : batch) ++delivered[message.channel.value];
+        },
+        [&](shell::CallId call, const qm::desktop::Answer&) {
+          if (delivered[static_cast<std::uint32_t>(call)] != messages_per_call) ++early;
+          ++answered;
+        });
+  }
+  for (auto& worker : workers) worker.join();
+  EXPECT_EQ(early, 0);
+}
+
+TEST(Outbox, TheWindowIsWokenOncePerEmptyToWaitingAndNeverAfterClosing) {
+  int wakes = 0;
+  shell::ReplyBox replies([&] { ++wakes; });
+  replies.put(1, Ok{"1"});
+  replies.put(2, Ok{"2"});
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(replies.take().size(), 2u);
+  replies.put(3, Ok{"3"});
+  EXPECT_EQ(wakes, 2);
+  replies.close();
+  replies.put(4, Ok{"4"});
+  EXPECT_EQ(wakes, 2);
+  EXPECT_TRUE(replies.take().empty());
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "desktop/startup.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qm::desktop::Cleanup;
+using qm::test::TempDir;
+
+bool either_exists(const qm::desktop::UpdateLeftovers& leftovers) {
+  return fs::exists(leftovers.old_file) || fs::exists(leftovers.new_file);
+}
+
+TEST(UpdateLeftovers, AreTheExecutablesNameWithExtensionExeOldAndExeNew) {
+  const auto windows = qm::desktop::update_leftovers("C:/Apps/Quillmarsh.exe");
+  EXPECT_EQ(windows.old_file, fs::path("C:/Apps/Quillmarsh.exe.old"));
+  EXPECT_EQ(windows.new_file, fs::path("C:/Apps/Quillmarsh.exe.new"));
+  const auto linux = qm::desktop::update_leftovers("/opt/quillmarsh/quillmarsh");
+  EXPECT_EQ(linux.old_file, fs::path("/opt/quillmarsh/quillmarsh.exe.old"));
+  EXPECT_EQ(linux.new_file, fs::path("/opt/quillmarsh/quillmarsh.exe.new"));
+}
+
+TEST(UpdateLeftovers, WithoutLeftoversNoThreadStarts) {
+  TempDir dir;
+  qm::test::write_file(dir / "Quillmarsh.exe", "running");
+  std::atomic<int> pauses = 0;
+  EXPECT_EQ(qm::desktop::start_update_cleanup(dir / "Quillmarsh.exe", [&] { ++pauses; }), Cleanup::not_needed);
+  EXPECT_TRUE(fs::exists(dir / "Quillmarsh.exe"));
+}
+
+TEST(UpdateLeftovers, OnlyTheNewFileLeftIsDeletedByTheThread) {
+  TempDir dir;
+  const auto executable = dir / "Quillmarsh.exe";
+  qm::test::write_file(executable, "running");
+  qm::test::write_file(dir / "Quillmarsh.exe.new", "half an update");
+  ASSERT_EQ(qm::desktop::start_update_cleanup(executable, [] {}), Cleanup::started);
+  // The thread is never joined; a generous bound for it to finish.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (either_exists(qm::desktop::update_leftovers(executable)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_FALSE(either_exists(qm::desktop::update_leftovers(executable)));
+  EXPECT_EQ(qm::test::read_file(executable), "running");
+}
+
+TEST(UpdateLeftovers, BothNamesAreDeletedInTheFirstRoundWithoutAPause) {
+  TempDir dir;
+  qm::test::write_file(dir / "Quillmarsh.exe.old", "previous");
+  qm::test::write_file(dir / "Quillmarsh.exe.new", "next");
+  int pauses = 0;
+  qm::desktop::remove_update_leftovers(qm::desktop::update_leftovers(dir / "Quillmarsh.exe"), [&] { ++pauses; });
+  EXPECT_EQ(pauses, 0);
+  EXPECT_FALSE(either_exists(qm::desktop::update_leftovers(dir / "Quillmarsh.exe")));
+}
+
+TEST(UpdateLeftovers, ALeftoverThatCannotBeDeletedIsTriedTenTimesThenLeft) {
+  TempDir dir;
+  // A folder with something in it: removing it fails every time, like a locked file.
+  fs::create_directories(dir / "Quillmarsh.exe.old" / "held");
+  qm::test::write_file(dir / "Quillmarsh.exe.new", "next");
+  int pauses = 0;
+  qm::desktop::remove_update_leftovers(qm::desktop::update_leftovers(dir / "Quillmarsh.exe"), [&] { ++pauses; });
+  EXPECT_EQ(pauses, 10);
+  EXPECT_TRUE(fs::exists(dir / "Quillmarsh.exe.old" / "held"));
+  EXPECT_FALSE(fs::exists(dir / "Quillmarsh.exe.new"));
+}
+
+TEST(RunWithStack, TheWorkRunsOnAThreadWithTheStackAsked) {
+  std::size_t stack = 0;
+  std::thread::id ran_on;
+  ASSERT_TRUE(qm::desktop::run_with_stack(8 * 1024 * 1024, [&] {
+    ran_on = std::this_thread::get_id();
+    pthread_attr_t attributes;
+    pthread_getattr_np(pthread_self(), &attributes);
+    pthread_attr_getstacksize(&attributes, &stack);
+    pthread_attr_destroy(&attributes);
+  }));
+  EXPECT_NE(ran_on, std::this_thread::get_id());
+  EXPECT_GE(stack, 8u * 1024 * 1024);
+  // A stack below the system's minimum cannot be had: the work does not run.
+  bool ran = false;
+  EXPECT_FALSE(qm::desktop::run_with_stack(1, [&] { ran = true; }));
+  EXPECT_FALSE(ran);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// WebKitWebDriver drives the real executable, built with its automation mode, through the W3C
+// WebDriver protocol: a click, reading the page, a screenshot.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "core/json/json.hpp"
+#include "tests/support/scoped_env.hpp"
+#include "tests/support/temp_dir.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace json = qm::json;
+constexpr std::string_view element_key = "element-6066-11e4-a52e-4f735466cecf";
+
+int free_port() {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  bind(probe, reinterpret_cast<sockaddr*>(&address), size);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size);
+  close(probe);
+  return ntohs(address.sin_port);
+}
+
+// The driver runs for the test's length and is stopped with it.
+class Driver {
+ public:
+  explicit Driver(int port) {
+    const std::string program = "/usr/bin/WebKitWebDriver";
+    const std::string port_arg = fmt::format("--port={}", port);
+    char* args[] = {const_cast<char*>(program.c_str()), const_cast<char*>(port_arg.c_str()), nullptr};
+    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, args, environ) != 0) pid_ = 0;
+  }
+  ~Driver() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool started() const { return pid_ != 0; }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// The "value" of a WebDriver answer; null when there is none.
+json::Value value_of(const httplib::Result& result) {
+  if (!result) return {};
+  auto body = json::read_value(result->body);
+  if (!body || body->get<json::Object>() == nullptr) return {};
+  const auto* value = body->get<json::Object>()->find("value");
+  return value != nullptr ? *value : json::Value();
+}
+
+std::string text_at(const json::Value& value, std::string_view key) {
+  const auto* object = value.get<json::Object>();
+  const auto* found = object != nullptr ? object->find(key) : nullptr;
+  const auto* text = found != nullptr ? found->get<std::string>() : nullptr;
+  return text != nullptr ? *text : "";
+}
+
+std::string text_of(const json::Value& value) {
+  const auto* text = value.get<std::string>();
+  return text != nullptr ? *text : "";
+}
+
+std::string base64_decoded(std::string_view text) {
+  std::string out(text.size() / 4 * 3, '\0');
+  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  out.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+  return out;
+}
+
+class WebDriverSession : public testing::Test {
+ protected:
+  qm::test::TempDir home_;
+  qm::test::ScopedEnv env_;
+  int port_ = free_port();
+  std::unique_ptr<Driver> driver_;
+  std::unique_ptr<httplib::Client> client_;
+  std::string session_;
+
+  void SetUp() override {
+    env_.set("HOME", home_.path().string());
+    env_.set("XDG_DATA_HOME", (home_ / "data").string());
+    env_.set("XDG_CACHE_HOME", (home_ / "cache").string());
+    driver_ = std::make_unique<Driver>(port_);
+    ASSERT_TRUE(driver_->started());
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    client_->set_read_timeout(std::chrono::seconds(60));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!client_->Get("/status") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    const auto capabilities = fmt::format(
+        R"({{"capabilities":{{"alwaysMatch":{{"webkitgtk:browserOptions":{{"binary":{},"args":["--automation"]}}}}}}}})",
+        json::to_json(std::string(QM_EXECUTABLE)));
+    session_ = text_at(value_of(client_->Post("/session", capabilities, "application/json")), "sessionId");
+    ASSERT_FALSE(session_.empty()) << "no WebDriver session";
+  }
+
+  void TearDown() override {
+    if (!session_.empty()) client_->Delete(path(""));
+  }
+
+  std::string path(std::string_view rest) const { return fmt::format("/session/{}{}", session_, rest); }
+  json::Value get(std::string_view rest) { return value_of(client_->Get(path(rest))); }
+  json::Value post(std::string_view rest, const std::string& body) {
+    return value_of(client_->Post(path(rest), body, "application/json"));
+  }
+  std::string element(std::string_view css) {
+    return text_at(post("/element", fmt::format(R"({{"using":"css selector","value":{}}})", json::to_json(std::string(css)))),
+                   element_key);
+  }
+};
+
+TEST_F(WebDriverSession, ClicksReadsAndPhotographsTheWindow) {
+  EXPECT_EQ(text_of(get("/url")), "quillmarsh://localhost/index.html");
+  EXPECT_EQ(text_of(get("/title")), "Quillmarsh");
+
+  const auto header = element("header");
+  ASSERT_FALSE(header.empty());
+  EXPECT_NE(text_of(get(fmt::format("/element/{}/text", header))).find("QUILLMARSH"), std::string::npos);
+
+  const auto settings = element("a[aria-label='Settings']");
+  ASSERT_FALSE(settings.empty());
+  post(fmt::format("/element/{}/click", settings), "{}");
+  EXPECT_EQ(text_of(get("/url")), "quillmarsh://localhost/index.html#/settings");
+
+  const auto png = base64_decoded(text_of(get("/screenshot")));
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  qm::test::write_file(QM_SCREENSHOT_DIR "/webdriver-settings.png", png);
+}
+
+}  // namespace

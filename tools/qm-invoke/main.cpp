@@ -1,0 +1,89 @@
+// The developer driver: builds the application's state as the launcher does and calls one command
+// through the same dispatcher, printing each channel message as "event <json>" and then the answer
+// as "ok <json>" (exit 0), "error <json>" (exit 1) or "refused <text>" (exit 2). Log events go to
+// standard error; a command line or file it cannot use ends it with exit 64.
+#include <cstdio>
+#include <expected>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/fs.hpp"
+#include "core/log/log.hpp"
+#include "desktop/services.hpp"
+#include "desktop/updater.hpp"
+#include "tools/qm-invoke/driver.hpp"
+#include "tools/qm-invoke/options.hpp"
+#include "tools/qm-invoke/services_file.hpp"
+
+namespace {
+
+using namespace qm;
+
+constexpr int usage_exit = 64;
+
+// Standard output carries only the driver's own lines.
+class StderrSink final : public log::Sink {
+ public:
+  void write(const log::Record& record) override {
+    fmt::print(stderr, "{} {}: {}\n", log::level_name(record.level), record.target, log::format_message(record));
+  }
+};
+
+int stop(std::string_view why) {
+  fmt::print(stderr, "qm-invoke: {}\n{}\n", why, tools::usage);
+  return usage_exit;
+}
+
+void print_line(std::string_view kind, std::string_view text) {
+  fmt::print("{} {}\n", kind, text);
+  std::fflush(stdout);
+}
+
+std::expected<desktop::Payload, std::string> payload_of(const tools::InvokeOptions& options) {
+  if (!options.bytes_file) return desktop::Payload{desktop::JsonPayload{options.args_json}};
+  auto bytes = core::read_file_if_exists(*options.bytes_file);
+  if (!bytes) return std::unexpected(bytes.error().message());
+  if (!*bytes) return std::unexpected(fmt::format("no file at {}", options.bytes_file->string()));
+  return desktop::Payload{desktop::BytesPayload{std::move(**bytes)}};
+}
+
+int print_answer(const desktop::Answer& answer) {
+  if (const auto* ok = std::get_if<desktop::Ok>(&answer)) {
+    print_line("ok", ok->json);
+    return 0;
+  }
+  if (const auto* error = std::get_if<desktop::CommandError>(&answer)) {
+    print_line("error", desktop::command_error_text(*error));
+    return 1;
+  }
+  print_line("refused", std::get<desktop::Refusal>(answer).text);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string_view> words(argv + 1, argv + argc);
+  auto options = tools::parse_options(words);
+  if (!options) return stop(options.error());
+
+  tools::DriverSetup setup{options->data_dir,
+                           {desktop::default_services(), desktop::default_updater_config("").endpoint}};
+  if (options->services_file) {
+    auto services = tools::read_services_file(*options->services_file, std::move(setup.services));
+    if (!services) return stop(services.error());
+    setup.services = std::move(*services);
+  }
+  auto payload = payload_of(*options);
+  if (!payload) return stop(payload.error());
+
+  const auto logging = log::add_sink(std::make_shared<StderrSink>(), log::Filter::from_env(log::filter_variable));
+  const auto print_event = [](const desktop::ChannelMessage& message) { print_line("event", message.json); };
+  return print_answer(tools::invoke_once(setup, options->command, std::move(*payload), print_event));
+}
