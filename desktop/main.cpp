@@ -53,7 +53,8 @@ shell::AppContext build_context() {
     built = shell::build_app_context(shell::embedded_assets(), shell::embedded_window_icon());
   });
   if (!ran) fatal("unable to create thread with 8MiB stack");
-  if (!*built) fatal(fmt::format("the generated application context failed during its creation: {}", built->error().message));
+  if (!*built)
+    fatal(fmt::format("the generated application context failed during its creation: {}", built->error().message));
   return std::move(**built);
 }
 

@@ -55,8 +55,7 @@ WindowSettings main_window() {
 std::optional<WindowIcon> default_window_icon(std::string_view png) {
   auto icon = decode_window_icon(png);
   if (icon) return std::move(*icon);
-  log::warn(log_target,
-            "failed to load the default window icon from the application icon resource: " + icon.error());
+  log::warn(log_target, "failed to load the default window icon from the application icon resource: " + icon.error());
   return std::nullopt;
 }
 
@@ -107,8 +106,11 @@ std::expected<AppContext, ContextError> build_app_context(AssetTable assets, std
 
   auto version = parse_semantic_version(package_version_text);
   if (!version)
-    return std::unexpected(ContextError{fmt::format("the package version {} is no semantic version", package_version_text)});
-  context.package = PackageInfo{"Quillmarsh", std::move(*version), {},
+    return std::unexpected(
+        ContextError{fmt::format("the package version {} is no semantic version", package_version_text)});
+  context.package = PackageInfo{"Quillmarsh",
+                                std::move(*version),
+                                {},
                                 "Quillmarsh launcher's desktop application, a thin layer over the core library qm-core",
                                 "quillmarsh-launcher"};
   context.grants = {main_window_grant(context.main_window.label)};

@@ -64,9 +64,9 @@ const EmbeddedAsset* find_asset(const AssetTable& table, std::string_view path) 
 std::expected<std::string, AssetError> decompress(const EmbeddedAsset& asset) {
   std::string out(asset.size, '\0');
   std::size_t written = out.size();
-  const auto result = BrotliDecoderDecompress(asset.brotli.size(),
-                                              reinterpret_cast<const std::uint8_t*>(asset.brotli.data()),
-                                              &written, reinterpret_cast<std::uint8_t*>(out.data()));
+  const auto result =
+      BrotliDecoderDecompress(asset.brotli.size(), reinterpret_cast<const std::uint8_t*>(asset.brotli.data()), &written,
+                              reinterpret_cast<std::uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || written != asset.size)
     return std::unexpected(AssetError{fmt::format("the embedded file {} does not decompress", asset.path)});
   return out;

@@ -34,9 +34,7 @@ std::expected<PageCall, Refusal> read_page_call(std::string_view message) {
                   std::move((*parts)[2])};
 }
 
-Refusal caller_refused() {
-  return Refusal{"the backend answers only window main on the application's own origin"};
-}
+Refusal caller_refused() { return Refusal{"the backend answers only window main on the application's own origin"}; }
 
 Refusal unknown_window_operation(std::string_view operation) {
   return Refusal{fmt::format("unknown window operation {}", operation)};
@@ -47,14 +45,15 @@ Refusal window_operation_refused(std::string_view operation, std::string_view wi
 }
 
 std::string answer_text(const Answer& answer) {
-  return std::visit(Overload{
-                        [](const Ok& ok) { return fmt::format(R"({{"ok":{}}})", ok.json); },
-                        [](const CommandError& error) {
-                          return fmt::format(R"({{"err":{}}})", json::to_json(command_error_to_json(error)));
-                        },
-                        [](const Refusal& refusal) { return fmt::format(R"({{"err":{}}})", json::to_json(refusal.text)); },
-                    },
-                    answer);
+  return std::visit(
+      Overload{
+          [](const Ok& ok) { return fmt::format(R"({{"ok":{}}})", ok.json); },
+          [](const CommandError& error) {
+            return fmt::format(R"({{"err":{}}})", json::to_json(command_error_to_json(error)));
+          },
+          [](const Refusal& refusal) { return fmt::format(R"({{"err":{}}})", json::to_json(refusal.text)); },
+      },
+      answer);
 }
 
 std::string delivery_script(std::span<const ChannelMessage> messages) {

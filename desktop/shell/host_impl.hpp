@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -56,9 +58,21 @@ struct Host::Impl {
   ~Impl();
 };
 
-// page_calls.cpp: the message handler, the scheme's requests and the outbox.
-void connect_page_calls(Host::Impl& host);
+// scheme.cpp
+void register_app_scheme(Host::Impl& host);
+void respond(WebKitURISchemeRequest* request, std::string body, std::string_view mime,
+             const std::optional<std::string>& security_policy);
+void fail_request(WebKitURISchemeRequest* request, GIOErrorEnum code, const std::string& message);
+
+// messages.cpp: the bridge script and its message handler.
+void connect_message_handler(Host::Impl& host);
+// Window "main", showing a page of the application's own origin.
+bool caller_allowed(const Host::Impl& host);
+
+// outbox.cpp
 void start_outbox(Host::Impl& host);
+// The answer reaches the reply through the outbox, after the call's channel messages.
+void invoke_backend(Host::Impl& host, std::string name, Payload payload, PendingReply reply);
 
 // window_ops.cpp
 void perform_window_operation(GtkWindow* window, WindowOperation operation);

@@ -40,8 +40,8 @@ std::expected<WindowIcon, std::string> decode_window_icon(std::string_view png) 
   GError* error = nullptr;
   Loader loader(gdk_pixbuf_loader_new_with_type("png", &error));
   if (!loader) return std::unexpected(take_message(error));
-  const bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png.data()),
-                                               png.size(), &error) != FALSE;
+  const bool written =
+      gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png.data()), png.size(), &error) != FALSE;
   if (!written) {
     gdk_pixbuf_loader_close(loader.get(), nullptr);
     return std::unexpected(take_message(error));

@@ -17,14 +17,10 @@ constexpr std::array<std::pair<std::string_view, WindowOperation>, 5> performabl
 }};
 
 // Every window operation the shell's catalogue names; only the granted ones are ever performed.
-constexpr std::array<std::string_view, 26> catalogue{
-    "minimize",       "unminimize",      "maximize",        "unmaximize",
-    "toggle_maximize", "internal_toggle_maximize",          "close",
-    "destroy",        "start_dragging",  "start_resize_dragging",
-    "set_size",       "set_min_size",    "set_max_size",    "set_position",
-    "set_title",      "set_resizable",   "set_decorations", "set_always_on_top",
-    "set_fullscreen", "set_focus",       "set_icon",        "show",
-    "hide",           "center",          "set_cursor_grab", "set_skip_taskbar",
+constexpr std::array<std::string_view, 13> catalogue{
+    "minimize",   "unminimize",   "maximize",  "unmaximize", "toggle_maximize", "internal_toggle_maximize",
+    "close",      "start_dragging", "set_size", "set_position", "set_title",    "hide",
+    "show",
 };
 
 }  // namespace
@@ -47,10 +43,10 @@ bool WindowGrant::allows(std::string_view permission) const {
 }
 
 WindowGrant main_window_grant(std::string_view label) {
-  return WindowGrant{std::string(label),
-                     {"core:window:allow-internal-toggle-maximize", "core:window:allow-minimize",
-                      "core:window:allow-toggle-maximize", "core:window:allow-close",
-                      "core:window:allow-start-dragging"}};
+  return WindowGrant{
+      std::string(label),
+      {"core:window:allow-internal-toggle-maximize", "core:window:allow-minimize", "core:window:allow-toggle-maximize",
+       "core:window:allow-close", "core:window:allow-start-dragging"}};
 }
 
 }  // namespace qm::desktop::shell

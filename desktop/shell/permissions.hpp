@@ -9,7 +9,13 @@
 namespace qm::desktop::shell {
 
 // The window operations the shell performs for a page.
-enum class WindowOperation : std::uint8_t { minimize, toggle_maximize, internal_toggle_maximize, close, start_dragging };
+enum class WindowOperation : std::uint8_t {
+  minimize,
+  toggle_maximize,
+  internal_toggle_maximize,
+  close,
+  start_dragging
+};
 
 std::optional<WindowOperation> performable_operation(std::string_view name);
 

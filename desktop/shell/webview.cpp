@@ -12,14 +12,15 @@ WebKitWebsiteDataManager* data_manager(const WindowSettings& window, const HostO
   if (window.incognito || !options.data_dir) return webkit_website_data_manager_new_ephemeral();
   const auto data = options.data_dir->string();
   const auto cache = options.cache_dir.value_or(*options.data_dir / "cache").string();
-  return webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory",
-                                         cache.c_str(), nullptr);
+  return webkit_website_data_manager_new("base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(),
+                                         nullptr);
 }
 
 // Navigations stay on the application's origin; the page opens no windows of its own.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto* navigation = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  auto* navigation =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(navigation));
   const std::string_view target = uri != nullptr ? uri : "";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_origin(target)) return FALSE;
@@ -45,13 +46,15 @@ void on_window_destroyed(GtkWidget*, gpointer data) {
   auto& host = *static_cast<Host::Impl*>(data);
   host.window = nullptr;
   host.view = nullptr;
+  // Channels tell their commands that the page has gone.
+  host.events->close();
   if (gtk_main_level() > 0) gtk_main_quit();
 }
 
 void set_icon(GtkWindow* window, const WindowIcon& icon) {
   GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-  GdkPixbuf* picture = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
-                                                 icon.width * 4);
+  GdkPixbuf* picture =
+      gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
   gtk_window_set_icon(window, picture);
   g_object_unref(picture);
   g_bytes_unref(pixels);
@@ -127,8 +130,7 @@ HostOptions default_host_options(std::string_view identifier) {
 }
 
 std::expected<std::unique_ptr<Host>, ShellError> Host::create(const AppContext& context, Invoker invoker,
-                                                              std::shared_ptr<EventQueue> events,
-                                                              HostOptions options) {
+                                                              std::shared_ptr<EventQueue> events, HostOptions options) {
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(ShellError{"cannot open the display"});
   auto host = std::make_unique<Impl>();
   host->context = context;
@@ -141,7 +143,8 @@ std::expected<std::unique_ptr<Host>, ShellError> Host::create(const AppContext& 
   g_object_unref(data);
   host->content = webkit_user_content_manager_new();
   start_outbox(*host);
-  connect_page_calls(*host);
+  register_app_scheme(*host);
+  connect_message_handler(*host);
   const bool automation = automated(*host, options);
 
   host->window = make_window(settings, host->context.default_icon);

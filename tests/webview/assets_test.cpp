@@ -1,9 +1,10 @@
+#include "desktop/shell/assets.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "desktop/shell/assets.hpp"
 #include "tools/embed_assets/embed.hpp"
 
 namespace {
@@ -70,7 +71,8 @@ TEST_F(Assets, ServedFilesAreDecompressedAndOnlyPagesCarryThePolicy) {
   const auto page = qm::desktop::shell::serve_asset(table(), "default-src 'self'", "/about");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->body, "about");
-  EXPECT_EQ(page->content_security_policy, "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB=' 'sha256-PAGE='");
+  EXPECT_EQ(page->content_security_policy,
+            "default-src 'self'; script-src 'self' 'sha256-AAA=' 'sha256-BBB=' 'sha256-PAGE='");
 }
 
 TEST_F(Assets, ACorruptFileIsAnErrorNotAnAnswer) {
@@ -89,7 +91,8 @@ TEST(PageSecurityPolicy, ScriptSrcIsCreatedOrCompletedAndTheRestStaysAsWritten) 
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"default-src 'self'; style-src 'self' 'unsafe-inline'",
        "default-src 'self'; style-src 'self' 'unsafe-inline'; script-src 'self' 'sha256-X='"},
-      {"script-src https://cdn.example;img-src data:", "script-src 'self' https://cdn.example 'sha256-X='; img-src data:"},
+      {"script-src https://cdn.example;img-src data:",
+       "script-src 'self' https://cdn.example 'sha256-X='; img-src data:"},
       {"script-src 'self'", "script-src 'self' 'sha256-X='"},
       {" ;; ", "script-src 'self' 'sha256-X='"},
   };

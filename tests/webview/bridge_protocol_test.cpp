@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,8 +7,6 @@
 #include <thread>
 #include <variant>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "desktop/shell/bridge.hpp"
 #include "desktop/shell/permissions.hpp"
@@ -49,25 +48,27 @@ TEST(PageCalls, AnswersAreWrittenAsOkOrErr) {
 TEST(PageCalls, MessagesAreHandedOverAsQuotedJsonInOrder) {
   const ChannelMessage messages[] = {{ChannelId{3}, R"({"event":"log","data":"a\"b"})"},
                                      {ChannelId{1}, R"({"event":"started"})"}};
-  EXPECT_EQ(shell::delivery_script(messages),
-            R"(window.__quillmarshBridge.deliver([[3,"{\"event\":\"log\",\"data\":\"a\\\"b\"}"],[1,"{\"event\":\"started\"}"]]);)");
+  EXPECT_EQ(
+      shell::delivery_script(messages),
+      R"(window.__quillmarshBridge.deliver([[3,"{\"event\":\"log\",\"data\":\"a\\\"b\"}"],[1,"{\"event\":\"started\"}"]]);)");
 }
 
 TEST(PageCalls, OnlyTheApplicationsOwnOriginCounts) {
   for (const auto* uri : {"quillmarsh://localhost", "quillmarsh://localhost/", "quillmarsh://localhost/index.html",
                           "quillmarsh://localhost?x", "quillmarsh://localhost#/library"})
     EXPECT_TRUE(shell::is_app_origin(uri)) << uri;
-  for (const auto* uri : {"quillmarsh://localhost.evil/", "quillmarsh://localhost:8080/", "quillmarsh://localhost@evil/",
-                          "quillmarsh://other/", "https://localhost/", "about:blank", ""})
+  for (const auto* uri :
+       {"quillmarsh://localhost.evil/", "quillmarsh://localhost:8080/", "quillmarsh://localhost@evil/",
+        "quillmarsh://other/", "https://localhost/", "about:blank", ""})
     EXPECT_FALSE(shell::is_app_origin(uri)) << uri;
 }
 
 TEST(WindowGrant, MainMayMinimizeMaximizeCloseAndDragButNothingElse) {
   const auto grant = shell::main_window_grant("main");
   const std::pair<std::string_view, bool> operations[] = {
-      {"minimize", true},  {"toggle_maximize", true}, {"internal_toggle_maximize", true},
-      {"close", true},     {"start_dragging", true},  {"set_size", false},
-      {"set_position", false}, {"hide", false},       {"set_title", false},
+      {"minimize", true},      {"toggle_maximize", true}, {"internal_toggle_maximize", true},
+      {"close", true},         {"start_dragging", true},  {"set_size", false},
+      {"set_position", false}, {"hide", false},           {"set_title", false},
   };
   for (const auto& [operation, allowed] : operations) {
     const auto permission = shell::window_permission(operation);

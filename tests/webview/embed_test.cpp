@@ -1,17 +1,20 @@
+#include "tools/embed_assets/embed.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tools/embed_assets/embed.hpp"
-
 namespace {
 
 TEST(EmbedAssets, MediaTypesFollowTheExtension) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"/index.html", "text/html"},       {"/assets/index-BLLp.js", "text/javascript"},
-      {"/assets/x.CSS", "text/css"},      {"/assets/logo-4w4E.svg", "image/svg+xml"},
-      {"/a/m-400.woff2", "font/woff2"},   {"/a/m-400.woff", "font/woff"},
+      {"/index.html", "text/html"},
+      {"/assets/index-BLLp.js", "text/javascript"},
+      {"/assets/x.CSS", "text/css"},
+      {"/assets/logo-4w4E.svg", "image/svg+xml"},
+      {"/a/m-400.woff2", "font/woff2"},
+      {"/a/m-400.woff", "font/woff"},
       {"/README", "application/octet-stream"},
   };
   for (const auto& [name, mime] : cases) EXPECT_EQ(qm::tools::mime_of(name), mime) << name;

@@ -29,9 +29,8 @@ class Executable : public testing::Test {
   }
 
   Outcome run() {
-    auto output = qm::platform::run_process(qm::platform::Command{.program = QM_EXECUTABLE,
-                                                                  .out = qm::platform::StreamMode::pipe,
-                                                                  .err = qm::platform::StreamMode::pipe});
+    auto output = qm::platform::run_process(qm::platform::Command{
+        .program = QM_EXECUTABLE, .out = qm::platform::StreamMode::pipe, .err = qm::platform::StreamMode::pipe});
     if (!output) return {};
     return {output->status.code.value_or(-1), output->out};
   }

@@ -26,14 +26,15 @@ std::string openssl_script_hash(const std::string& bytes) {
   SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest.data());
   std::array<unsigned char, 64> encoded{};
   const int length = EVP_EncodeBlock(encoded.data(), digest.data(), static_cast<int>(digest.size()));
-  return "'sha256-" + std::string(reinterpret_cast<const char*>(encoded.data()), static_cast<std::size_t>(length)) + "'";
+  return "'sha256-" + std::string(reinterpret_cast<const char*>(encoded.data()), static_cast<std::size_t>(length)) +
+         "'";
 }
 
 // The UI build's one script, read from the folder the build embedded.
 std::string ui_script_path() {
   const auto table = qm::desktop::shell::embedded_assets();
-  const auto script = std::ranges::find(table.assets, std::string_view("text/javascript"),
-                                        &qm::desktop::shell::EmbeddedAsset::mime);
+  const auto script =
+      std::ranges::find(table.assets, std::string_view("text/javascript"), &qm::desktop::shell::EmbeddedAsset::mime);
   return script == table.assets.end() ? "" : std::string(script->path);
 }
 
@@ -81,12 +82,8 @@ TEST_F(Page, EntryPagePolicyAllowsOnlyItsOwnScriptByHash) {
   ASSERT_NE(policy, nullptr);
   const auto hash = openssl_script_hash(qm::test::read_file(QM_UI_SOURCE + ui_script_path()));
   const std::set<std::string> expected{
-      "default-src 'self'",
-      "img-src 'self' data: asset: https:",
-      "style-src 'self' 'unsafe-inline'",
-      "font-src 'self' data:",
-      "connect-src 'self' ipc: http://ipc.localhost",
-      "script-src 'self' " + hash,
+      "default-src 'self'",    "img-src 'self' data: asset: https:",           "style-src 'self' 'unsafe-inline'",
+      "font-src 'self' data:", "connect-src 'self' ipc: http://ipc.localhost", "script-src 'self' " + hash,
   };
   EXPECT_EQ(directives(*policy), expected);
 
@@ -109,7 +106,8 @@ TEST_F(Page, InvokeRoundTripsAJsonObjectAndRejectsWithTheCommandsErrorOrTheShell
             "\"0.1.0\"");
 
   const std::pair<std::string_view, std::string_view> rejections[] = {
-      {"__QUILLMARSH__.invoke('fail', {})", R"({"code":"busy","message":"close the game before updating the launcher"})"},
+      {"__QUILLMARSH__.invoke('fail', {})",
+       R"({"code":"busy","message":"close the game before updating the launcher"})"},
       {"__QUILLMARSH__.invoke('no_such_command', {})", R"("Command no_such_command not found")"},
       {"__QUILLMARSH__.invoke('offline_uuid', {})",
        R"("invalid args `nickname` for command `offline_uuid`: command offline_uuid missing required key nickname")"},
@@ -179,7 +177,8 @@ TEST_F(Page, NavigationAndNewWindowsToOtherOriginsAreRefused) {
   EXPECT_EQ(log.with_message("navigation refused").front().field("url"), "https://example.com/elsewhere");
 
   // WebKit's own popup blocker would refuse a window opened without a click before the shell sees it.
-  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(window_.host().view()), TRUE);
+  webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(window_.host().view()),
+                                                                TRUE);
   EXPECT_EQ(window_.page("return window.open('https://example.com/popup');"), "null");
   ASSERT_TRUE(spin_until([&] { return !log.with_message("new window refused").empty(); }));
   EXPECT_EQ(log.with_message("new window refused").front().field("url"), "https://example.com/popup");
@@ -190,8 +189,8 @@ TEST_F(Page, APageOnAnotherOriginIsRefusedByTheBridge) {
   // With the navigation guard lifted, the only thing between a foreign page and the backend is
   // the bridge's own check.
   WebKitWebView* view = window_.host().view();
-  const gulong guard = g_signal_handler_find(view, G_SIGNAL_MATCH_ID, g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW),
-                                             0, nullptr, nullptr, nullptr);
+  const gulong guard = g_signal_handler_find(
+      view, G_SIGNAL_MATCH_ID, g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, nullptr);
   ASSERT_NE(guard, 0u);
   g_signal_handler_block(view, guard);
   webkit_web_view_load_html(view, "<html><body>elsewhere</body></html>", "https://other.example/");

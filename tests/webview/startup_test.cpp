@@ -1,3 +1,5 @@
+#include "desktop/startup.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,7 +7,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "desktop/startup.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {

@@ -1,10 +1,10 @@
 #pragma once
 // Commands that exist only for the window's tests.
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "core/json/json.hpp"
 #include "desktop/commands/info.hpp"

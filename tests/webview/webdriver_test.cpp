@@ -1,5 +1,6 @@
 // WebKitWebDriver drives the real executable, built with its automation mode, through the W3C
 // WebDriver protocol: a click, reading the page, a screenshot.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -13,8 +14,6 @@
 #include <chrono>
 #include <string>
 #include <thread>
-
-#include <fmt/format.h>
 
 #include "core/json/json.hpp"
 #include "tests/support/scoped_env.hpp"
@@ -82,8 +81,9 @@ std::string text_of(const json::Value& value) {
 
 std::string base64_decoded(std::string_view text) {
   std::string out(text.size() / 4 * 3, '\0');
-  const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                     reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  const int length =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(text.data()),
+                      static_cast<int>(text.size()));
   out.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
   return out;
 }
@@ -126,8 +126,9 @@ class WebDriverSession : public testing::Test {
     return value_of(client_->Post(path(rest), body, "application/json"));
   }
   std::string element(std::string_view css) {
-    return text_at(post("/element", fmt::format(R"({{"using":"css selector","value":{}}})", json::to_json(std::string(css)))),
-                   element_key);
+    return text_at(
+        post("/element", fmt::format(R"({{"using":"css selector","value":{}}})", json::to_json(std::string(css)))),
+        element_key);
   }
 };
 

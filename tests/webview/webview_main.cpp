@@ -1,10 +1,12 @@
 // The window's tests need a display: without one, the binary runs itself again under xvfb-run on a
-// screen larger than the window, so that centring shows.
+// screen larger than the window, so that centring shows. ctest starts many at once, and
+// xvfb-run's search for a free display races, so each process starts its search elsewhere.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,8 +23,10 @@ bool only_lists(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (std::getenv("DISPLAY") == nullptr && std::getenv("QM_UNDER_XVFB") == nullptr && !only_lists(argc, argv)) {
     setenv("QM_UNDER_XVFB", "1", 1);
-    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                            const_cast<char*>("-screen 0 1600x1000x24")};
+    std::string first_display = std::to_string(100 + getpid() % 20000);
+    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"),
+                            const_cast<char*>("-n"),       first_display.data(),
+                            const_cast<char*>("-s"),       const_cast<char*>("-screen 0 1600x1000x24")};
     for (int i = 0; i < argc; ++i) args.push_back(argv[i]);
     args.push_back(nullptr);
     execvp("xvfb-run", args.data());

@@ -1,8 +1,8 @@
 #include "tests/webview/window_harness.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
-#include <fmt/format.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +89,8 @@ void TestBackend::invoke(desktop::Invocation call) {
   if (call.name != "echo_bytes" || bytes == nullptr) return dispatcher_.invoke(std::move(call));
   pool_.submit([bytes = bytes->bytes, call = std::move(call)]() mutable {
     std::string numbers = "[";
-    for (const char c : bytes) numbers += fmt::format("{}{}", numbers.size() > 1 ? "," : "", static_cast<unsigned char>(c));
+    for (const char c : bytes)
+      numbers += fmt::format("{}{}", numbers.size() > 1 ? "," : "", static_cast<unsigned char>(c));
     call.reply(desktop::Ok{numbers + "]"});
   });
 }
@@ -122,7 +123,8 @@ WindowHarness::~WindowHarness() {
 std::string WindowHarness::page(std::string_view body) {
   Evaluation evaluation;
   // Written by the page itself, as WebKit loses the key order of values it hands over.
-  const std::string script = fmt::format("const result = await (async () => {{ {} }})(); return JSON.stringify(result) ?? 'undefined';", body);
+  const std::string script =
+      fmt::format("const result = await (async () => {{ {} }})(); return JSON.stringify(result) ?? 'undefined';", body);
   webkit_web_view_call_async_javascript_function(host_->view(), script.c_str(), static_cast<gssize>(script.size()),
                                                  nullptr, nullptr, nullptr, nullptr, on_evaluated, &evaluation);
   if (!spin_until([&] { return evaluation.done; })) {

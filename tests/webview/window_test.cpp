@@ -1,8 +1,7 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
-
-#include <cairo.h>
 
 #include "tests/support/temp_dir.hpp"
 #include "tests/webview/window_harness.hpp"
@@ -80,7 +79,8 @@ TEST(MainWindow, ScreenshotOfThePageIsWrittenToTheBuildFolder) {
   TempDir storage;
   WindowHarness window(storage.path());
   // The UI paints after its script ran; its root element gets children then.
-  ASSERT_TRUE(spin_until([&] { return window.page("return document.getElementById('root')?.childElementCount ?? 0;") != "0"; }));
+  ASSERT_TRUE(spin_until(
+      [&] { return window.page("return document.getElementById('root')?.childElementCount ?? 0;") != "0"; }));
 
   Snapshot snapshot;
   webkit_web_view_get_snapshot(window.host().view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
@@ -100,7 +100,8 @@ TEST(MainWindow, LocalStorageSurvivesARestart) {
   TempDir storage;
   {
     WindowHarness first(storage.path());
-    EXPECT_EQ(first.page("localStorage.setItem('quillmarsh.locale', 'ru'); return localStorage.getItem('quillmarsh.locale');"),
+    EXPECT_EQ(first.page(
+                  "localStorage.setItem('quillmarsh.locale', 'ru'); return localStorage.getItem('quillmarsh.locale');"),
               "\"ru\"");
   }
   WindowHarness second(storage.path());

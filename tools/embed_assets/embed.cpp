@@ -37,7 +37,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 14> media_ty
     {".txt", "text/plain"},
 }};
 
-bool is_attribute_name_end(char c) { return c == '=' || c == '>' || c == '/' || std::isspace(static_cast<unsigned char>(c)); }
+bool is_attribute_name_end(char c) {
+  return c == '=' || c == '>' || c == '/' || std::isspace(static_cast<unsigned char>(c));
+}
 
 // Whether the opening tag's attributes (the text between "<script" and ">") name src.
 bool has_src(std::string_view attributes) {

@@ -2,8 +2,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <expected>
 #include <cstdio>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,11 +95,11 @@ std::expected<std::string, Failure> table_source(const fs::path& root, const std
     const auto inline_name = fmt::format("inline_{}", i);
     assets += hash_list(inline_name, inline_hashes);
 
-    assets += fmt::format("constexpr std::string_view file_{} = {{\n    {},\n    {}}};\n", i,
-                          string_literal(*packed), packed->size());
-    entries += fmt::format("    {{{}, {}, file_{}, {}, {}}},\n", string_literal(file.path), string_literal(mime), i,
-                           file.bytes.size(),
-                           inline_hashes.empty() ? "{}" : fmt::format("std::span<const std::string_view>({})", inline_name));
+    assets += fmt::format("constexpr std::string_view file_{} = {{\n    {},\n    {}}};\n", i, string_literal(*packed),
+                          packed->size());
+    entries += fmt::format(
+        "    {{{}, {}, file_{}, {}, {}}},\n", string_literal(file.path), string_literal(mime), i, file.bytes.size(),
+        inline_hashes.empty() ? "{}" : fmt::format("std::span<const std::string_view>({})", inline_name));
   }
 
   std::string out = fmt::format(

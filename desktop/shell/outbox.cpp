@@ -1,0 +1,104 @@
+// Calls in flight and the outbox that answers them on the window's thread, after the channel
+// messages their commands queued first.
+#include "desktop/shell/host_impl.hpp"
+
+namespace qm::desktop::shell {
+
+namespace {
+
+constexpr gint64 poll_interval_us = 10'000;  // channel messages have no wake of their own
+
+void poll_while_pending(Host::Impl& host) {
+  if (host.pending.empty()) return;
+  if (g_source_get_ready_time(host.outbox) == -1)
+    g_source_set_ready_time(host.outbox, g_get_monotonic_time() + poll_interval_us);
+}
+
+void flush_outbox(Host::Impl& host) {
+  flush(
+      *host.replies, *host.events,
+      [&host](std::span<const ChannelMessage> messages) {
+        if (host.view == nullptr) return;
+        const auto script = delivery_script(messages);
+        webkit_web_view_evaluate_javascript(host.view, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+      },
+      [&host](CallId call, const Answer& answer) {
+        auto found = host.pending.find(call);
+        if (found == host.pending.end()) return;
+        auto reply = std::move(found->second);
+        host.pending.erase(found);
+        reply.send(answer);
+      });
+}
+
+struct OutboxSource {
+  GSource source;
+  Host::Impl* host;
+};
+
+gboolean dispatch_outbox(GSource* source, GSourceFunc, gpointer) {
+  g_source_set_ready_time(source, -1);
+  auto& host = *reinterpret_cast<OutboxSource*>(source)->host;
+  flush_outbox(host);
+  poll_while_pending(host);
+  return G_SOURCE_CONTINUE;
+}
+
+// GLib takes the table by a mutable pointer but never writes it.
+GSourceFuncs outbox_funcs = {nullptr, nullptr, dispatch_outbox, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+PendingReply::~PendingReply() {
+  std::visit(
+      [](auto& to) {
+        using To = std::decay_t<decltype(to)>;
+        if constexpr (std::is_same_v<To, ScriptReply>) {
+          if (to.reply != nullptr) webkit_script_message_reply_unref(to.reply);
+          if (to.js != nullptr) g_object_unref(to.js);
+        } else if (to.request != nullptr) {
+          fail_request(to.request, G_IO_ERROR_CANCELLED, "the window has gone");
+          g_object_unref(to.request);
+        }
+      },
+      to_);
+}
+
+void PendingReply::send(const Answer& answer) {
+  const auto text = answer_text(answer);
+  std::visit(
+      [&text](auto& to) {
+        using To = std::decay_t<decltype(to)>;
+        if constexpr (std::is_same_v<To, ScriptReply>) {
+          if (to.reply == nullptr) return;
+          JSCValue* value = jsc_value_new_string(to.js, text.c_str());
+          webkit_script_message_reply_return_value(to.reply, value);
+          g_object_unref(value);
+          webkit_script_message_reply_unref(std::exchange(to.reply, nullptr));
+        } else {
+          if (to.request == nullptr) return;
+          respond(to.request, text, "application/json", std::nullopt);
+          g_object_unref(std::exchange(to.request, nullptr));
+        }
+      },
+      to_);
+}
+
+void invoke_backend(Host::Impl& host, std::string name, Payload payload, PendingReply reply) {
+  const CallId call = ++host.last_call;
+  host.pending.emplace(call, std::move(reply));
+  poll_while_pending(host);
+  host.invoker(Invocation{std::move(name), std::move(payload),
+                          [replies = host.replies, call](Answer answer) { replies->put(call, std::move(answer)); }});
+}
+
+void start_outbox(Host::Impl& host) {
+  host.outbox = g_source_new(&outbox_funcs, sizeof(OutboxSource));
+  reinterpret_cast<OutboxSource*>(host.outbox)->host = &host;
+  g_source_set_ready_time(host.outbox, -1);
+  g_source_attach(host.outbox, nullptr);
+  host.replies = std::make_shared<ReplyBox>([source = host.outbox] { g_source_set_ready_time(source, 0); });
+}
+
+}  // namespace qm::desktop::shell
