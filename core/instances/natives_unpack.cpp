@@ -23,17 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ReaderFree {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-using ReaderPtr = std::unique_ptr<archive, ReaderFree>;
-
-std::string_view name_of(archive_entry* entry) {
-  const char* name = archive_entry_pathname_utf8(entry);
-  if (name == nullptr) name = archive_entry_pathname(entry);
-  return name != nullptr ? std::string_view(name) : std::string_view();
-}
-
 bool is_excluded(std::string_view name, const std::vector<std::string>& exclude) {
   return std::ranges::any_of(exclude, [&](const std::string& prefix) { return name.starts_with(prefix); });
 }
@@ -79,7 +68,7 @@ class NativeUnpacking {
   }
 
   std::expected<void, CoreError> take_entry(archive_entry* entry) {
-    const auto name = name_of(entry);
+    const auto name = archive_entry_name(entry);
     if (archive_entry_filetype(entry) == AE_IFDIR || is_excluded(name, archive_.exclude)) return {};
     auto target = target_of(name);
     if (!target) return std::unexpected(bad_archive(std::move(target).error()));
@@ -122,14 +111,13 @@ class NativeUnpacking {
   CoreError bad_archive(std::string reason) const { return err::BadArchive{archive_.jar, std::move(reason)}; }
 
   CoreError library_failure() const {
-    const char* text = archive_error_string(reader_.get());
-    return bad_archive(text != nullptr ? text : "unknown archive error");
+    return bad_archive(archive_error_text(reader_.get()));
   }
 
   const NativeArchive& archive_;
   fs::path folder_;
   std::unique_ptr<ArchiveSource> source_;  // outlives the reader that calls into it
-  ReaderPtr reader_;
+  ArchiveReader reader_;
 };
 
 }  // namespace

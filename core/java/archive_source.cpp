@@ -3,7 +3,28 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/java/archive_error.hpp"
+
 namespace qm::core {
+
+std::string archive_error_text(archive* a) {
+  const char* text = archive_error_string(a);
+  return text != nullptr ? text : "unknown archive error";
+}
+
+std::error_code archive_error_code(archive* a) {
+  const int number = archive_errno(a);
+  // libarchive reports format faults as EILSEQ or EINVAL and unclassified ones as -1.
+  if (number <= 0 || number == EILSEQ || number == EINVAL) return ArchiveFault::damaged;
+  return {number, std::generic_category()};
+}
+
+std::string_view archive_entry_name(archive_entry* entry) {
+  // The name as stored is what the disk writer uses, so checks look at the same bytes.
+  const char* name = archive_entry_pathname(entry);
+  if (name == nullptr) name = archive_entry_pathname_utf8(entry);
+  return name != nullptr ? std::string_view(name) : std::string_view();
+}
 
 ArchiveSource::ArchiveSource(const std::filesystem::path& path)
     : in_(path, std::ios::binary), buffer_(64 * 1024) {}

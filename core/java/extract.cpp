@@ -18,26 +18,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ReaderFree {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
 struct WriterFree {
   void operator()(archive* a) const { archive_write_free(a); }
 };
-using ArchivePtr = std::unique_ptr<archive, ReaderFree>;
 using DiskPtr = std::unique_ptr<archive, WriterFree>;
-
-std::error_code error_code_of(archive* a) {
-  const int number = archive_errno(a);
-  // libarchive reports format faults as EILSEQ or EINVAL and unclassified ones as -1.
-  if (number <= 0 || number == EILSEQ || number == EINVAL) return ArchiveFault::damaged;
-  return {number, std::generic_category()};
-}
-
-std::string error_text_of(archive* a) {
-  const char* text = archive_error_string(a);
-  return text != nullptr ? text : "unknown archive error";
-}
 
 fs::path below(const fs::path& folder, const EntryPath& names) {
   fs::path path = folder;
@@ -63,11 +47,6 @@ void set_pathname(archive_entry* entry, const fs::path& path) {
 
 void set_hardlink(archive_entry* entry, const fs::path& path) {
   set_entry_path(entry, path.c_str(), &archive_entry_copy_hardlink, &archive_entry_copy_hardlink_w);
-}
-
-const char* name_of(archive_entry* entry) {
-  const char* name = archive_entry_pathname(entry);
-  return name != nullptr ? name : archive_entry_pathname_utf8(entry);
 }
 
 const char* symlink_of(archive_entry* entry) {
@@ -131,8 +110,8 @@ class Extraction {
 
   // Points the entry below the folder; false for the folder's own entry ("./"), which is skipped.
   std::expected<bool, std::string> place_entry(archive_entry* entry) {
-    const char* name = name_of(entry);
-    if (name == nullptr) return std::unexpected(std::string("entry without a readable name"));
+    const std::string name(archive_entry_name(entry));
+    if (name.empty()) return std::unexpected(std::string("entry without a readable name"));
     if (const char* target = archive_entry_hardlink(entry)) {
       auto link = guard_.admit_hardlink(name, target);
       if (!link) return std::unexpected(std::move(link).error());
@@ -179,7 +158,7 @@ class Extraction {
     return io_error(archive_, code);
   }
   CoreError library_failure(archive* a) const {
-    return failure(error_text_of(a), error_code_of(a));
+    return failure(archive_error_text(a), archive_error_code(a));
   }
   CoreError out_of_memory() const {
     return failure("out of memory", std::make_error_code(std::errc::not_enough_memory));
@@ -193,7 +172,7 @@ class Extraction {
   ArchiveKind kind_;
   EntryGuard guard_;
   std::unique_ptr<ArchiveSource> source_;  // outlives the reader that calls into it
-  ArchivePtr reader_;
+  ArchiveReader reader_;
   DiskPtr writer_;
 };
 

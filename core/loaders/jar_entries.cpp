@@ -15,33 +15,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct ReaderFree {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-using ReaderPtr = std::unique_ptr<archive, ReaderFree>;
-
-std::string error_text_of(archive* a) {
-  const char* text = archive_error_string(a);
-  return text != nullptr ? text : "unknown archive error";
-}
-
-std::error_code error_code_of(archive* a) {
-  const int number = archive_errno(a);
-  // Format faults come as EILSEQ or EINVAL and unclassified ones as -1: the data is damaged.
-  if (number <= 0 || number == EILSEQ || number == EINVAL) return ArchiveFault::damaged;
-  return {number, std::generic_category()};
-}
-
 CoreError missing_entry(const fs::path& jar) {
   return err::BadArchive{jar, "specified file not found in archive"};
 }
 
 // Names are compared with the UTF-8 text of the install profile.
-const char* name_of(archive_entry* entry) {
-  const char* name = archive_entry_pathname_utf8(entry);
-  return name != nullptr ? name : archive_entry_pathname(entry);
-}
-
 class JarReading {
  public:
   explicit JarReading(fs::path jar) : jar_(std::move(jar)) {}
@@ -69,9 +47,9 @@ class JarReading {
       const int status = archive_read_next_header(reader_.get(), &entry);
       if (status == ARCHIVE_EOF) break;
       if (status != ARCHIVE_OK) return std::unexpected(bad_archive());
-      const char* name = name_of(entry);
-      if (name == nullptr || archive_entry_filetype(entry) != AE_IFREG) continue;
-      if (!names.contains(std::string_view(name)) || found.contains(std::string_view(name))) continue;
+      const std::string_view name = archive_entry_name(entry);
+      if (name.empty() || archive_entry_filetype(entry) != AE_IFREG) continue;
+      if (!names.contains(name) || found.contains(name)) continue;
       auto bytes = read_data();
       if (!bytes) return std::unexpected(std::move(bytes).error());
       found.emplace(name, std::move(*bytes));
@@ -89,16 +67,16 @@ class JarReading {
       const int status = archive_read_data_block(reader_.get(), &block, &size, &offset);
       if (status == ARCHIVE_EOF) return bytes;
       // A CRC-32 or size mismatch at the entry's end comes as a warning; the data is wrong all the same.
-      if (status != ARCHIVE_OK) return std::unexpected(io_error(jar_, error_code_of(reader_.get())));
+      if (status != ARCHIVE_OK) return std::unexpected(io_error(jar_, archive_error_code(reader_.get())));
       bytes.append(static_cast<const char*>(block), size);
     }
   }
 
-  CoreError bad_archive() const { return err::BadArchive{jar_, error_text_of(reader_.get())}; }
+  CoreError bad_archive() const { return err::BadArchive{jar_, archive_error_text(reader_.get())}; }
 
   fs::path jar_;
   std::unique_ptr<ArchiveSource> source_;  // outlives the reader that calls into it
-  ReaderPtr reader_;
+  ArchiveReader reader_;
 };
 
 }  // namespace
