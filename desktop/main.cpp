@@ -16,6 +16,7 @@
 #include "desktop/commands/info.hpp"
 #include "desktop/commands/update.hpp"
 #include "desktop/dispatcher.hpp"
+#include "desktop/services_file.hpp"
 #include "desktop/shell/app_context.hpp"
 #include "desktop/shell/app_control.hpp"
 #include "desktop/shell/webview.hpp"
@@ -59,11 +60,13 @@ shell::AppContext build_context() {
 }
 
 desktop::CommandTable command_table(const std::shared_ptr<desktop::AppState>& state, const shell::AppContext& context,
-                                    std::shared_ptr<desktop::AppControl> control) {
+                                    std::shared_ptr<desktop::AppControl> control,
+                                    const std::optional<std::string>& update_endpoint) {
   auto commands = desktop::info_commands();
   for (auto& command : desktop::state_commands(state, context.version)) commands.push_back(std::move(command));
-  auto setup = std::make_shared<const desktop::SelfUpdateSetup>(
-      desktop::default_self_update_setup(context.version, std::move(control)));
+  auto update_setup = desktop::default_self_update_setup(context.version, std::move(control));
+  if (update_endpoint) update_setup.updater.endpoint = *update_endpoint;
+  auto setup = std::make_shared<const desktop::SelfUpdateSetup>(std::move(update_setup));
   for (auto& command : desktop::update_commands(state, std::make_shared<desktop::PendingUpdate>(), setup))
     commands.push_back(std::move(command));
   return desktop::CommandTable(std::move(commands));
@@ -79,6 +82,23 @@ shell::HostOptions host_options(const shell::AppContext& context, const std::vec
   return options;
 }
 
+// A test build may point every service at other addresses (loopback fakes) with --services FILE;
+// a shipped build always talks to the build's own addresses.
+std::optional<desktop::ServiceOverrides> service_overrides(const std::vector<std::string>& args) {
+#ifdef QM_TEST_BUILD
+  const auto flag = std::ranges::find(args, "--services");
+  if (flag == args.end()) return std::nullopt;
+  if (std::next(flag) == args.end()) fatal("--services needs a file");
+  auto read = desktop::read_services_file(*std::next(flag),
+                                          {desktop::default_services(), desktop::default_updater_config("").endpoint});
+  if (!read) fatal(read.error());
+  return std::move(*read);
+#else
+  (void)args;
+  return std::nullopt;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,12 +107,16 @@ int main(int argc, char** argv) {
     fatal("Unable to install global subscriber");
   clear_update_leftovers();
 
-  auto state = desktop::AppState::create();
+  const auto overrides = service_overrides(args);
+  desktop::StateOptions state_options;
+  if (overrides) state_options.services = overrides->services;
+  auto state = desktop::AppState::create(std::move(state_options));
   const auto context = build_context();
   auto control = std::make_shared<shell::ShellControl>(args);
   desktop::TaskPool pool(desktop::TaskPool::default_workers());
   auto events = std::make_shared<desktop::EventQueue>();
-  desktop::Dispatcher dispatcher(command_table(state, context, control),
+  desktop::Dispatcher dispatcher(command_table(state, context, control,
+                                               overrides ? std::optional(overrides->update_endpoint) : std::nullopt),
                                  desktop::CommandEnv{state->data_dir, qm::platform::current_platform()}, pool, events);
 
   auto host = shell::Host::create(

@@ -17,6 +17,7 @@
 
 #include "core/json/json.hpp"
 #include "tests/support/scoped_env.hpp"
+#include "tests/support/fake_http_server.hpp"
 #include "tests/support/temp_dir.hpp"
 
 extern char** environ;
@@ -92,6 +93,7 @@ class WebDriverSession : public testing::Test {
  protected:
   qm::test::TempDir home_;
   qm::test::ScopedEnv env_;
+  qm::test::FakeHttpServer api_;
   int port_ = free_port();
   std::unique_ptr<Driver> driver_;
   std::unique_ptr<httplib::Client> client_;
@@ -109,9 +111,13 @@ class WebDriverSession : public testing::Test {
     while (!client_->Get("/status") && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
+    // The community API is a loopback fake that reports itself healthy.
+    api_.answer("/health", qm::test::Answer::with_body(200, "ok"));
+    const auto services = home_ / "services.json";
+    qm::test::write_file(services, fmt::format(R"({{"api": {}}})", json::to_json(api_.base_url())));
     const auto capabilities = fmt::format(
-        R"({{"capabilities":{{"alwaysMatch":{{"webkitgtk:browserOptions":{{"binary":{},"args":["--automation"]}}}}}}}})",
-        json::to_json(std::string(QM_EXECUTABLE)));
+        R"({{"capabilities":{{"alwaysMatch":{{"webkitgtk:browserOptions":{{"binary":{},"args":["--automation","--services",{}]}}}}}}}})",
+        json::to_json(std::string(QM_EXECUTABLE)), json::to_json(services.string()));
     session_ = text_at(value_of(client_->Post("/session", capabilities, "application/json")), "sessionId");
     ASSERT_FALSE(session_.empty()) << "no WebDriver session";
   }
@@ -144,6 +150,19 @@ TEST_F(WebDriverSession, ClicksReadsAndPhotographsTheWindow) {
   ASSERT_FALSE(settings.empty());
   post(fmt::format("/element/{}/click", settings), "{}");
   EXPECT_EQ(text_of(get("/url")), "quillmarsh://localhost/index.html#/settings");
+
+  // The status bar asked the fake API, and Settings shows the data folder below the test's home.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::string page;
+  while (std::chrono::steady_clock::now() < deadline) {
+    page = text_of(get(fmt::format("/element/{}/text", element("body"))));
+    if (page.find("Server online") != std::string::npos && page.find((home_ / "data").string()) != std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_NE(page.find("Server online"), std::string::npos) << page;
+  EXPECT_NE(page.find((home_ / "data" / "Quillmarsh" / "Quillmarsh" / "data").string()), std::string::npos) << page;
+  EXPECT_FALSE(api_.requests_to("/health").empty());
 
   const auto png = base64_decoded(text_of(get("/screenshot")));
   ASSERT_GT(png.size(), 8u);

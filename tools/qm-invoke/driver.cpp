@@ -32,7 +32,7 @@ class DriverControl final : public desktop::AppControl {
 };
 
 // A portable self-update swaps the running executable; the driver's own file is never replaced.
-std::shared_ptr<const desktop::SelfUpdateSetup> driver_update_setup(const DriverServices& services) {
+std::shared_ptr<const desktop::SelfUpdateSetup> driver_update_setup(const desktop::ServiceOverrides& services) {
   auto setup = desktop::default_self_update_setup(std::string(driver_package_version),
                                                   std::make_shared<DriverControl>());
   setup.updater.endpoint = services.update_endpoint;
@@ -44,7 +44,7 @@ std::shared_ptr<const desktop::SelfUpdateSetup> driver_update_setup(const Driver
 
 // The window's table: the commands answered at once, those over the state, and self-update.
 desktop::CommandTable driver_commands(const std::shared_ptr<desktop::AppState>& state,
-                                      const DriverServices& services) {
+                                      const desktop::ServiceOverrides& services) {
   auto commands = desktop::info_commands();
   for (auto& command : desktop::state_commands(state, std::string(driver_package_version)))
     commands.push_back(std::move(command));

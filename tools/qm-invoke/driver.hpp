@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "desktop/dispatcher.hpp"
-#include "tools/qm-invoke/services_file.hpp"
+#include "desktop/services_file.hpp"
 
 namespace qm::tools {
 
@@ -20,7 +20,7 @@ inline constexpr std::uint32_t driver_channel = 1;
 
 struct DriverSetup {
   std::optional<std::filesystem::path> data_dir;  // none: the system's data folder
-  DriverServices services;
+  desktop::ServiceOverrides services;
 };
 
 using EventPrinter = std::function<void(const desktop::ChannelMessage&)>;

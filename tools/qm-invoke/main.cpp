@@ -19,7 +19,7 @@
 #include "desktop/updater.hpp"
 #include "tools/qm-invoke/driver.hpp"
 #include "tools/qm-invoke/options.hpp"
-#include "tools/qm-invoke/services_file.hpp"
+#include "desktop/services_file.hpp"
 
 namespace {
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
   tools::DriverSetup setup{options->data_dir,
                            {desktop::default_services(), desktop::default_updater_config("").endpoint}};
   if (options->services_file) {
-    auto services = tools::read_services_file(*options->services_file, std::move(setup.services));
+    auto services = desktop::read_services_file(*options->services_file, std::move(setup.services));
     if (!services) return stop(services.error());
     setup.services = std::move(*services);
   }

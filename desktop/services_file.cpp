@@ -1,4 +1,4 @@
-#include "tools/qm-invoke/services_file.hpp"
+#include "desktop/services_file.hpp"
 
 #include <array>
 #include <set>
@@ -9,31 +9,31 @@
 #include "core/fs.hpp"
 #include "core/json/value.hpp"
 
-namespace qm::tools {
+namespace qm::desktop {
 
 namespace {
 
 struct ServiceSlot {
   std::string_view name;
-  std::string* (*address)(DriverServices&);
+  std::string* (*address)(ServiceOverrides&);
 };
 
 // The community API's fail-over list is emptied with it, so no request falls back to the real hosts.
-std::string* api_base(DriverServices& s) {
+std::string* api_base(ServiceOverrides& s) {
   s.services.api_base_urls.clear();
   return &s.services.api_default_base;
 }
 
 constexpr std::array<ServiceSlot, 9> slots{{
-    {"gameManifest", [](DriverServices& s) { return &s.services.core.game.version_manifest_base; }},
-    {"gameAssets", [](DriverServices& s) { return &s.services.core.game.asset_objects_base; }},
-    {"fabricMeta", [](DriverServices& s) { return &s.services.core.loaders.fabric_meta; }},
-    {"quiltMeta", [](DriverServices& s) { return &s.services.core.loaders.quilt_meta; }},
-    {"forgeMaven", [](DriverServices& s) { return &s.services.core.loaders.forge_maven; }},
-    {"neoforgeMaven", [](DriverServices& s) { return &s.services.core.loaders.neoforge_maven; }},
-    {"adoptium", [](DriverServices& s) { return &s.services.core.java.adoptium_base; }},
+    {"gameManifest", [](ServiceOverrides& s) { return &s.services.core.game.version_manifest_base; }},
+    {"gameAssets", [](ServiceOverrides& s) { return &s.services.core.game.asset_objects_base; }},
+    {"fabricMeta", [](ServiceOverrides& s) { return &s.services.core.loaders.fabric_meta; }},
+    {"quiltMeta", [](ServiceOverrides& s) { return &s.services.core.loaders.quilt_meta; }},
+    {"forgeMaven", [](ServiceOverrides& s) { return &s.services.core.loaders.forge_maven; }},
+    {"neoforgeMaven", [](ServiceOverrides& s) { return &s.services.core.loaders.neoforge_maven; }},
+    {"adoptium", [](ServiceOverrides& s) { return &s.services.core.java.adoptium_base; }},
     {"api", api_base},
-    {"update", [](DriverServices& s) { return &s.update_endpoint; }},
+    {"update", [](ServiceOverrides& s) { return &s.update_endpoint; }},
 }};
 
 const ServiceSlot* find_slot(std::string_view name) {
@@ -51,7 +51,7 @@ std::string slot_names() {
 
 }  // namespace
 
-std::expected<DriverServices, std::string> apply_services(std::string_view text, DriverServices base) {
+std::expected<ServiceOverrides, std::string> apply_services(std::string_view text, ServiceOverrides base) {
   auto document = json::read_value(text, json::KeyOrder::document);
   if (!document) return std::unexpected(document.error().to_string());
   const auto* object = document->get<json::Object>();
@@ -70,8 +70,8 @@ std::expected<DriverServices, std::string> apply_services(std::string_view text,
   return base;
 }
 
-std::expected<DriverServices, std::string> read_services_file(const std::filesystem::path& file,
-                                                              DriverServices base) {
+std::expected<ServiceOverrides, std::string> read_services_file(const std::filesystem::path& file,
+                                                              ServiceOverrides base) {
   auto text = core::read_file_if_exists(file);
   if (!text) return std::unexpected(text.error().message());
   if (!*text) return std::unexpected(fmt::format("no services file at {}", file.string()));
@@ -80,4 +80,4 @@ std::expected<DriverServices, std::string> read_services_file(const std::filesys
   return applied;
 }
 
-}  // namespace qm::tools
+}  // namespace qm::desktop

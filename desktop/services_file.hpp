@@ -13,18 +13,18 @@
 
 #include "desktop/services.hpp"
 
-namespace qm::tools {
+namespace qm::desktop {
 
-struct DriverServices {
-  desktop::Services services;
+struct ServiceOverrides {
+  Services services;
   std::string update_endpoint;
 };
 
 // The overrides of `text` applied to `base`. An unknown or repeated name, or a value that is not a
 // text, is refused, so that a misspelt name never sends requests to the real service.
-std::expected<DriverServices, std::string> apply_services(std::string_view text, DriverServices base);
+std::expected<ServiceOverrides, std::string> apply_services(std::string_view text, ServiceOverrides base);
 
-std::expected<DriverServices, std::string> read_services_file(const std::filesystem::path& file,
-                                                              DriverServices base);
+std::expected<ServiceOverrides, std::string> read_services_file(const std::filesystem::path& file,
+                                                              ServiceOverrides base);
 
-}  // namespace qm::tools
+}  // namespace qm::desktop
