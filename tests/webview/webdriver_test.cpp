@@ -1,6 +1,7 @@
 // WebKitWebDriver drives the real executable, built with its automation mode, through the W3C
-// WebDriver protocol: a click, reading the page, a screenshot.
+// WebDriver protocol: a click, reading the page, a screenshot, and a game played from Home.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -11,11 +12,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/json/json.hpp"
+#include "core/settings.hpp"
+#include "tests/launch_e2e/fake_game.hpp"
+#include "tests/launch_e2e/game_services.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/fake_http_server.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -98,6 +104,9 @@ class WebDriverSession : public testing::Test {
   std::unique_ptr<Driver> driver_;
   std::unique_ptr<httplib::Client> client_;
   std::string session_;
+  std::string extra_services_;  // further `"name": "address",` pairs for the services file
+
+  std::filesystem::path data_dir() const { return home_ / "data" / "Quillmarsh" / "Quillmarsh" / "data"; }
 
   void SetUp() override {
     env_.set("HOME", home_.path().string());
@@ -114,7 +123,7 @@ class WebDriverSession : public testing::Test {
     // The community API is a loopback fake that reports itself healthy.
     api_.answer("/health", qm::test::Answer::with_body(200, "ok"));
     const auto services = home_ / "services.json";
-    qm::test::write_file(services, fmt::format(R"({{"api": {}}})", json::to_json(api_.base_url())));
+    qm::test::write_file(services, fmt::format(R"({{{}"api": {}}})", extra_services_, json::to_json(api_.base_url())));
     const auto capabilities = fmt::format(
         R"({{"capabilities":{{"alwaysMatch":{{"webkitgtk:browserOptions":{{"binary":{},"args":["--automation","--services",{}]}}}}}}}})",
         json::to_json(std::string(QM_EXECUTABLE)), json::to_json(services.string()));
@@ -135,6 +144,32 @@ class WebDriverSession : public testing::Test {
     return text_at(
         post("/element", fmt::format(R"({{"using":"css selector","value":{}}})", json::to_json(std::string(css)))),
         element_key);
+  }
+  std::string text_of_element(std::string_view css) {
+    const auto id = element(css);
+    return id.empty() ? "" : text_of(get(fmt::format("/element/{}/text", id)));
+  }
+  // The DOM text of every match: the rendered text runs block elements together.
+  std::vector<std::string> text_contents(std::string_view css) {
+    const auto found =
+        post("/elements", fmt::format(R"({{"using":"css selector","value":{}}})", json::to_json(std::string(css))));
+    std::vector<std::string> texts;
+    if (const auto* list = found.get<json::Array>()) {
+      for (const auto& item : *list)
+        texts.push_back(text_of(get(fmt::format("/element/{}/property/textContent", text_at(item, element_key)))));
+    }
+    return texts;
+  }
+  void click(std::string_view css) {
+    const auto id = element(css);
+    ASSERT_FALSE(id.empty()) << css;
+    post(fmt::format("/element/{}/click", id), "{}");
+  }
+  void write_screenshot(std::string_view name) {
+    const auto png = base64_decoded(text_of(get("/screenshot")));
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    qm::test::write_file(std::filesystem::path(QM_SCREENSHOT_DIR) / name, png);
   }
 };
 
@@ -168,6 +203,96 @@ TEST_F(WebDriverSession, ClicksReadsAndPhotographsTheWindow) {
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
   qm::test::write_file(QM_SCREENSHOT_DIR "/webdriver-settings.png", png);
+}
+
+// The game services are the launch tests' loopback fakes, and a nickname is set before the start.
+class WebDriverGameSession : public WebDriverSession {
+ protected:
+  void SetUp() override {
+    // The game jar comes late, so that the install's stages stay on screen for a few polls.
+    auto client_jar = qm::test::Answer::with_body(200, qm::test::fake_game_jars().client);
+    client_jar.stall = std::chrono::milliseconds(1500);
+    game_.server.answer("/game/client.jar", std::move(client_jar));
+
+    qm::core::Settings settings;
+    settings.nickname = "Steve";
+    settings.memory_mb = 1024;
+    ASSERT_TRUE(qm::core::store_settings(data_dir(), settings));
+    const auto services = game_.services();
+    extra_services_ = fmt::format(R"("gameManifest": {}, "gameAssets": {}, "adoptium": {}, )",
+                                  json::to_json(services.game.version_manifest_base),
+                                  json::to_json(services.game.asset_objects_base),
+                                  json::to_json(services.java.adoptium_base));
+    WebDriverSession::SetUp();
+  }
+
+  qm::test::FakeGameServices game_;
+};
+
+bool shows_install_stage(std::string_view label) {
+  // "Checking version…" is left out: the page shows it on its own before the first event comes.
+  constexpr std::string_view stages[] = {"Game files", "Unpacking natives", "Downloading Java", "Starting the game"};
+  return std::ranges::any_of(stages, [&](std::string_view stage) { return label.starts_with(stage); });
+}
+
+TEST_F(WebDriverGameSession, PlaysTheServedVersionFromHomeAndShowsItsLog) {
+  click("a[aria-label='Home']");
+  const auto picked = element(fmt::format("select.version-select option[value='{}']", qm::test::game_version));
+  ASSERT_FALSE(picked.empty()) << text_of_element("body");
+  post(fmt::format("/element/{}/click", picked), "{}");
+
+  // Play waits for the version list and the nickname.
+  const auto play = element("section[aria-label='Selected version'] button.wide");
+  ASSERT_FALSE(play.empty());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto enabled = [&] {
+    const auto value = get(fmt::format("/element/{}/enabled", play));
+    return value.get<bool>() != nullptr && *value.get<bool>();
+  };
+  while (!enabled()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << text_of_element("body");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(text_of(get(fmt::format("/element/{}/property/value", element("select.version-select")))),
+            qm::test::game_version);
+  write_screenshot("webdriver-home.png");
+  post(fmt::format("/element/{}/click", play), "{}");
+
+  // The session ends when the status bar leaves the install and the game for a final label.
+  std::vector<std::string> labels;
+  bool photographed = false;
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto label_id = element(".qm-status-label");
+    const auto label = label_id.empty() ? "" : text_of(get(fmt::format("/element/{}/property/textContent", label_id)));
+    if (labels.empty() || labels.back() != label) labels.push_back(label);
+    if (!photographed && shows_install_stage(label)) {
+      write_screenshot("webdriver-installing.png");
+      photographed = true;
+    }
+    const bool failed = !element(".qm-status-label.text-danger").empty();
+    const bool began = std::ranges::any_of(labels, shows_install_stage);
+    if (failed || (began && (label == "Ready to play" || label.starts_with("Game crashed")))) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const auto seen = fmt::format("status bar: {}", fmt::join(labels, " | "));
+  EXPECT_TRUE(photographed) << seen;
+  ASSERT_EQ(labels.back(), "Ready to play") << seen;
+  EXPECT_FALSE(game_.server.requests_to("/game/client.jar").empty());
+
+  click("a[aria-label='Game log']");
+  std::vector<std::string> log;
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    log = text_contents(".log-line");
+    if (std::ranges::find(log, "bye") != log.end()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const auto shown = fmt::format("{}", fmt::join(log, "\n"));
+  for (const auto* line : {"jvm -Xmx1024M", "arg Steve", "warning one", "bye"})
+    EXPECT_NE(std::ranges::find(log, line), log.end()) << line << " is not in:\n" << shown;
+  EXPECT_NE(text_of_element(".game-log").find("Exit code"), std::string::npos);
+  write_screenshot("webdriver-game-log.png");
 }
 
 }  // namespace
