@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 namespace qm::core {
@@ -13,7 +14,7 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
+std::error_code last_error() { return {errno != 0 ? errno : EIO, std::generic_category()}; }
 
 }  // namespace
 
@@ -40,11 +41,10 @@ std::expected<std::optional<std::string>, CoreError> read_file_if_exists(const s
 std::expected<void, CoreError> replace_file(const std::filesystem::path& target,
                                             const std::filesystem::path& temporary,
                                             std::string_view bytes) {
-  std::error_code ec;
   if (const auto folder = target.parent_path(); !folder.empty()) {
-    std::filesystem::create_directories(folder, ec);
-    if (ec) return std::unexpected(io_error(folder, ec));
+    if (auto made = create_folders(folder); !made) return made;
   }
+  std::error_code ec;
   {
     File file(std::fopen(temporary.c_str(), "wb"));
     if (!file) return std::unexpected(io_error(temporary, last_error()));
@@ -56,6 +56,23 @@ std::expected<void, CoreError> replace_file(const std::filesystem::path& target,
   }
   std::filesystem::rename(temporary, target, ec);
   if (ec) return std::unexpected(io_error(target, ec));
+  return {};
+}
+
+std::expected<void, CoreError> write_file_in_place(const std::filesystem::path& path, std::string_view bytes) {
+  errno = 0;
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return std::unexpected(io_error(path, last_error()));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return std::unexpected(io_error(path, last_error()));
+  return {};
+}
+
+std::expected<void, CoreError> create_folders(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return std::unexpected(io_error(folder, error));
   return {};
 }
 

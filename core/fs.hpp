@@ -22,6 +22,12 @@ std::expected<void, CoreError> replace_file(const std::filesystem::path& target,
 // The path as UTF-8 text with the platform's own separators, as it is handed to other programs.
 std::string path_text(const std::filesystem::path& path);
 
+// Creates or replaces the file with exactly `bytes`, in place; a failure is Io with the file's path.
+std::expected<void, CoreError> write_file_in_place(const std::filesystem::path& path, std::string_view bytes);
+
+// Creates the folder and its missing parents; a failure is Io with the folder's path.
+std::expected<void, CoreError> create_folders(const std::filesystem::path& folder);
+
 // `path` with ".part" appended to its file name.
 std::filesystem::path part_path(const std::filesystem::path& path);
 

@@ -7,7 +7,7 @@
 #include "core/download.hpp"
 #include "core/fs.hpp"
 #include "core/game/kept_document.hpp"
-#include "core/loaders/file_write.hpp"
+#include "core/fs.hpp"
 #include "core/loaders/forge_sha1.hpp"
 #include "core/loaders/install_profile.hpp"
 #include "core/loaders/processors.hpp"

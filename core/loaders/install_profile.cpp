@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/game/kept_document.hpp"
-#include "core/loaders/file_write.hpp"
+#include "core/fs.hpp"
 #include "core/loaders/jar_entries.hpp"
 
 namespace qm::core {

@@ -9,7 +9,7 @@
 
 #include "core/fs.hpp"
 #include "core/loaders/checksums.hpp"
-#include "core/loaders/file_write.hpp"
+#include "core/fs.hpp"
 #include "core/loaders/replies.hpp"
 #include "core/paths.hpp"
 
