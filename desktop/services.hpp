@@ -4,7 +4,7 @@
 // loopback fakes.
 #include <string>
 
-#include "core/instances/services.hpp"
+#include "core/install/services.hpp"
 
 namespace qm::desktop {
 

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "core/download.hpp"
+#include "core/download/download.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "core/instances/install.hpp"
+#include "core/install/install.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/download.hpp"
+#include "core/download/download.hpp"
 #include "core/download/transfer.hpp"
 #include "core/log/log.hpp"
 

@@ -1,6 +1,6 @@
 #include "core/game/library.hpp"
 
-#include "core/game/sha1_text.hpp"
+#include "core/text/sha1.hpp"
 #include "core/paths.hpp"
 
 namespace qm::core {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/download.hpp"
+#include "core/download/download.hpp"
 #include "core/game/rules.hpp"
 #include "core/json/json.hpp"
 

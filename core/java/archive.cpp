@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-#include "core/java/extract.hpp"
+#include "core/archive/extract.hpp"
 
 namespace qm::core {
 

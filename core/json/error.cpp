@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/json/number_text.hpp"
+#include "core/json/reader/number_text.hpp"
 
 namespace qm::json {
 

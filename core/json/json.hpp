@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/json/containers.hpp"
-#include "core/json/enum.hpp"
-#include "core/json/kinds.hpp"
-#include "core/json/record.hpp"
-#include "core/json/untagged.hpp"
+#include "core/json/record/containers.hpp"
+#include "core/json/record/enum.hpp"
+#include "core/json/record/kinds.hpp"
+#include "core/json/record/record.hpp"
+#include "core/json/record/untagged.hpp"
 #include "core/json/value.hpp"
 
 namespace qm::json {

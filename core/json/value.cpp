@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/json/reader.hpp"
+#include "core/json/reader/reader.hpp"
 
 namespace qm::json {
 namespace {

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/json/number_text.hpp"
+#include "core/json/reader/number_text.hpp"
 
 namespace qm::json {
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/game/sha1_text.hpp"
+#include "core/text/sha1.hpp"
 #include "core/loaders/bounded_run.hpp"
 #include "core/loaders/replies.hpp"
 #include "core/paths.hpp"

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "core/loaders/maven_versions.hpp"
+#include "core/forge/maven_versions.hpp"
 #include "core/text/utf8.hpp"
 #include "core/loaders/replies.hpp"
 #include "core/mirrors.hpp"

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/net/connection_cache.hpp"
-#include "core/net/easy.hpp"
+#include "core/net/curl/connection_cache.hpp"
+#include "core/net/curl/easy.hpp"
 #include "core/net/headers.hpp"
 #include "core/net/proxy.hpp"
-#include "core/net/transfer.hpp"
+#include "core/net/curl/transfer.hpp"
 
 namespace qm::net {
 

@@ -7,13 +7,13 @@
 
 #include <fmt/format.h>
 
-#include "core/instances/install.hpp"
+#include "core/install/install.hpp"
 #include "core/instances/store.hpp"
 #include "core/settings.hpp"
 #include "desktop/commands/game_launch.hpp"
-#include "desktop/dispatcher_bind.hpp"
-#include "desktop/state_results.hpp"
-#include "desktop/state_session.hpp"
+#include "desktop/dispatcher/bind.hpp"
+#include "desktop/state/results.hpp"
+#include "desktop/state/session.hpp"
 #include "platform/system.hpp"
 
 namespace qm::desktop {

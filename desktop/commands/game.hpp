@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/events.hpp"
-#include "core/instances/launch.hpp"
-#include "desktop/command_error.hpp"
-#include "desktop/dispatcher.hpp"
-#include "desktop/state.hpp"
+#include "core/launch/launch.hpp"
+#include "desktop/dispatcher/command_error.hpp"
+#include "desktop/dispatcher/dispatcher.hpp"
+#include "desktop/state/state.hpp"
 
 namespace qm::desktop {
 

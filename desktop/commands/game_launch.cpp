@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "api/request.hpp"
+#include "api/client/request.hpp"
 #include "core/json/json.hpp"
 #include "platform/system.hpp"
 

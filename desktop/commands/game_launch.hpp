@@ -5,10 +5,10 @@
 #include <memory>
 #include <string_view>
 
-#include "api/client.hpp"
-#include "core/instances/launch.hpp"
-#include "desktop/command_error.hpp"
-#include "desktop/state.hpp"
+#include "api/client/client.hpp"
+#include "core/launch/launch.hpp"
+#include "desktop/dispatcher/command_error.hpp"
+#include "desktop/state/state.hpp"
 
 namespace qm::desktop {
 

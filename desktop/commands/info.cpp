@@ -2,11 +2,11 @@
 
 #include <fmt/format.h>
 
-#include "core/instances/offline_uuid.hpp"
+#include "core/launch/offline_uuid.hpp"
 #include "core/text/utf8.hpp"
 #include "core/settings.hpp"
 #include "core/text/utf8.hpp"
-#include "desktop/dispatcher_bind.hpp"
+#include "desktop/dispatcher/bind.hpp"
 #include "platform/opener.hpp"
 #include "qm/build_settings.hpp"
 

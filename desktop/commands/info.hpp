@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "desktop/command_error.hpp"
-#include "desktop/dispatcher.hpp"
+#include "desktop/dispatcher/command_error.hpp"
+#include "desktop/dispatcher/dispatcher.hpp"
 #include "platform/system.hpp"
 
 namespace qm::desktop {

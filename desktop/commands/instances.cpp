@@ -9,8 +9,8 @@
 #include "core/paths.hpp"
 #include "core/settings.hpp"
 #include "core/text/utf8.hpp"
-#include "desktop/dispatcher_bind.hpp"
-#include "desktop/state_results.hpp"
+#include "desktop/dispatcher/bind.hpp"
+#include "desktop/state/results.hpp"
 
 namespace qm::desktop {
 

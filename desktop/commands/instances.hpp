@@ -9,9 +9,9 @@
 
 #include "core/instances/instance.hpp"
 #include "core/instances/loader.hpp"
-#include "desktop/command_error.hpp"
-#include "desktop/dispatcher.hpp"
-#include "desktop/state.hpp"
+#include "desktop/dispatcher/command_error.hpp"
+#include "desktop/dispatcher/dispatcher.hpp"
+#include "desktop/state/state.hpp"
 
 namespace qm::desktop {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "desktop/command_error.hpp"
-#include "desktop/dispatcher.hpp"
-#include "desktop/state.hpp"
+#include "desktop/dispatcher/command_error.hpp"
+#include "desktop/dispatcher/dispatcher.hpp"
+#include "desktop/state/state.hpp"
 
 namespace qm::desktop {
 

@@ -4,9 +4,9 @@
 #include <array>
 #include <charconv>
 
-#include "api/request.hpp"
+#include "api/client/request.hpp"
 #include "core/text/utf8.hpp"
-#include "desktop/dispatcher_bind.hpp"
+#include "desktop/dispatcher/bind.hpp"
 
 namespace qm::desktop {
 

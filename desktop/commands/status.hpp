@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "api/health.hpp"
+#include "api/client/health.hpp"
 #include "core/json/json.hpp"
-#include "desktop/command_error.hpp"
-#include "desktop/dispatcher.hpp"
-#include "desktop/state.hpp"
+#include "desktop/dispatcher/command_error.hpp"
+#include "desktop/dispatcher/dispatcher.hpp"
+#include "desktop/state/state.hpp"
 
 namespace qm::desktop {
 

@@ -1,7 +1,7 @@
 #include "desktop/commands/update.hpp"
 
 #include "core/json/writer.hpp"
-#include "desktop/dispatcher_bind.hpp"
+#include "desktop/dispatcher/bind.hpp"
 #include "platform/folders.hpp"
 #include "qm/build_settings.hpp"
 

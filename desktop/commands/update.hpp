@@ -16,10 +16,10 @@
 
 #include "core/events.hpp"
 #include "core/json/json.hpp"
-#include "desktop/command_error.hpp"
-#include "desktop/dispatcher.hpp"
-#include "desktop/state.hpp"
-#include "desktop/updater.hpp"
+#include "desktop/dispatcher/command_error.hpp"
+#include "desktop/dispatcher/dispatcher.hpp"
+#include "desktop/state/state.hpp"
+#include "desktop/updater/updater.hpp"
 
 namespace qm::desktop {
 

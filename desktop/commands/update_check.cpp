@@ -2,7 +2,7 @@
 #include "core/net/url.hpp"
 #include "core/text/utf8.hpp"
 #include "desktop/commands/update.hpp"
-#include "desktop/updater_portable.hpp"
+#include "desktop/updater/portable.hpp"
 
 namespace qm::desktop {
 

@@ -2,8 +2,8 @@
 
 #include "core/log/log.hpp"
 #include "desktop/commands/update.hpp"
-#include "desktop/updater_portable.hpp"
-#include "desktop/updater_swap.hpp"
+#include "desktop/updater/portable.hpp"
+#include "desktop/updater/swap.hpp"
 #include "platform/process.hpp"
 
 namespace qm::desktop {

@@ -1,7 +1,7 @@
 #include "desktop/commands/versions.hpp"
 
-#include "desktop/dispatcher_bind.hpp"
-#include "desktop/state_results.hpp"
+#include "desktop/dispatcher/bind.hpp"
+#include "desktop/state/results.hpp"
 
 namespace qm::desktop {
 

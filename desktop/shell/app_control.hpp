@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/updater.hpp"
+#include "desktop/updater/updater.hpp"
 
 namespace qm::desktop::shell {
 

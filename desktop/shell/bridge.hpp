@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/channel.hpp"
-#include "desktop/dispatcher.hpp"
+#include "desktop/dispatcher/channel.hpp"
+#include "desktop/dispatcher/dispatcher.hpp"
 
 namespace qm::desktop::shell {
 

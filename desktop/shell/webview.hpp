@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "desktop/channel.hpp"
-#include "desktop/dispatcher.hpp"
+#include "desktop/dispatcher/channel.hpp"
+#include "desktop/dispatcher/dispatcher.hpp"
 #include "desktop/shell/app_context.hpp"
 
 typedef struct _GtkWindow GtkWindow;

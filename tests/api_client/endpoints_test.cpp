@@ -4,15 +4,15 @@
 
 #include <functional>
 
-#include "api/audit.hpp"
-#include "api/catalog.hpp"
-#include "api/comments.hpp"
-#include "api/modpacks.hpp"
-#include "api/news.hpp"
-#include "api/servers.hpp"
-#include "api/users.hpp"
-#include "api/wallet.hpp"
-#include "tests/api_client/api_fixture.hpp"
+#include "api/staff/audit.hpp"
+#include "api/staff/catalog.hpp"
+#include "api/content/comments.hpp"
+#include "api/content/modpacks.hpp"
+#include "api/content/news.hpp"
+#include "api/content/servers.hpp"
+#include "api/staff/users.hpp"
+#include "api/staff/wallet.hpp"
+#include "tests/support/api_fixture.hpp"
 
 namespace qm::test {
 namespace {

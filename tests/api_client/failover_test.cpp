@@ -1,8 +1,8 @@
 // Fail-over across the base addresses and the active address that later requests start at.
 #include <gtest/gtest.h>
 
-#include "api/request.hpp"
-#include "tests/api_client/api_fixture.hpp"
+#include "api/client/request.hpp"
+#include "tests/support/api_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace qm::test {

@@ -1,8 +1,8 @@
 // The health probe behind the UI's server-status indicator.
 #include <gtest/gtest.h>
 
-#include "api/health.hpp"
-#include "tests/api_client/api_fixture.hpp"
+#include "api/client/health.hpp"
+#include "tests/support/api_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace qm::test {

@@ -2,11 +2,11 @@
 // the texts that go into paths and queries.
 #include <gtest/gtest.h>
 
-#include "api/base_urls.hpp"
-#include "api/client.hpp"
-#include "api/error.hpp"
-#include "api/path_text.hpp"
-#include "tests/api_client/api_fixture.hpp"
+#include "api/client/base_urls.hpp"
+#include "api/client/client.hpp"
+#include "api/client/error.hpp"
+#include "api/client/path_text.hpp"
+#include "tests/support/api_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace qm::test {

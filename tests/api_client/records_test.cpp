@@ -2,15 +2,15 @@
 // required, which take defaults, and what the array forms need.
 #include <gtest/gtest.h>
 
-#include "api/audit.hpp"
-#include "api/comments.hpp"
-#include "api/modpacks.hpp"
-#include "api/news.hpp"
-#include "api/servers.hpp"
-#include "api/session.hpp"
-#include "api/shop.hpp"
-#include "api/users.hpp"
-#include "api/wallet.hpp"
+#include "api/staff/audit.hpp"
+#include "api/content/comments.hpp"
+#include "api/content/modpacks.hpp"
+#include "api/content/news.hpp"
+#include "api/content/servers.hpp"
+#include "api/session/session.hpp"
+#include "api/shop/shop.hpp"
+#include "api/staff/users.hpp"
+#include "api/staff/wallet.hpp"
 
 namespace qm::test {
 namespace {

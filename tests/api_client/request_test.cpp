@@ -1,10 +1,10 @@
 // The typed request: what it sends, and how each kind of reply becomes the result.
 #include <gtest/gtest.h>
 
-#include "api/news.hpp"
-#include "api/request.hpp"
-#include "api/users.hpp"
-#include "tests/api_client/api_fixture.hpp"
+#include "api/content/news.hpp"
+#include "api/client/request.hpp"
+#include "api/staff/users.hpp"
+#include "tests/support/api_fixture.hpp"
 
 namespace qm::test {
 namespace {

@@ -1,9 +1,9 @@
 // Tokens stay with the host they were meant for and never reach a log line or an error text.
 #include <gtest/gtest.h>
 
-#include "api/request.hpp"
-#include "api/upload.hpp"
-#include "tests/api_client/api_fixture.hpp"
+#include "api/client/request.hpp"
+#include "api/client/upload.hpp"
+#include "tests/support/api_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace qm::test {

@@ -4,9 +4,9 @@
 
 #include <thread>
 
-#include "api/request.hpp"
-#include "api/session.hpp"
-#include "tests/api_client/api_fixture.hpp"
+#include "api/client/request.hpp"
+#include "api/session/session.hpp"
+#include "tests/support/api_fixture.hpp"
 
 namespace qm::test {
 namespace {

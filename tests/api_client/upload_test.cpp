@@ -1,8 +1,8 @@
 // The raw-bytes upload: the body and type as given, the one session refresh, the Upload answer.
 #include <gtest/gtest.h>
 
-#include "api/upload.hpp"
-#include "tests/api_client/api_fixture.hpp"
+#include "api/client/upload.hpp"
+#include "tests/support/api_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace qm::test {

@@ -1,8 +1,8 @@
 // The staff user card: the summary's keys beside the four lists in one object.
 #include <gtest/gtest.h>
 
-#include "api/users.hpp"
-#include "tests/api_client/api_fixture.hpp"
+#include "api/staff/users.hpp"
+#include "tests/support/api_fixture.hpp"
 
 namespace qm::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/download.hpp"
+#include "core/download/download.hpp"
 #include "core/download/transfer.hpp"
 #include "core/mirrors.hpp"
 #include "tests/support/fake_http_server.hpp"

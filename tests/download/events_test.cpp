@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/events.hpp"
-#include "core/install_reporter.hpp"
+#include "core/install/reporter.hpp"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <fmt/ranges.h>
 
 #include "core/json/json.hpp"
-#include "core/loaders/forge.hpp"
-#include "core/loaders/forge_sha1.hpp"
-#include "core/loaders/processor_text.hpp"
-#include "tests/forge/installer_jars.hpp"
-#include "tests/forge/java_processor.hpp"
-#include "tests/java_runtime/runtime_helpers.hpp"
+#include "core/forge/forge.hpp"
+#include "core/forge/maven_sha1.hpp"
+#include "core/forge/processor_text.hpp"
+#include "tests/support/installer_jars.hpp"
+#include "tests/support/java_processor.hpp"
+#include "tests/support/runtime_helpers.hpp"
 #include "tests/support/fake_http_server.hpp"
 #include "tests/support/temp_dir.hpp"
 

@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "core/json/json.hpp"
-#include "core/loaders/install_profile.hpp"
-#include "core/loaders/processors.hpp"
-#include "tests/forge/installer_jars.hpp"
+#include "core/forge/install_profile.hpp"
+#include "core/forge/processors.hpp"
+#include "tests/support/installer_jars.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {

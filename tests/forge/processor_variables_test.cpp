@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/loaders/processor_variables.hpp"
-#include "core/loaders/processor_text.hpp"
+#include "core/forge/processor_variables.hpp"
+#include "core/forge/processor_text.hpp"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cctype>
 
 #include "core/download/digest.hpp"
-#include "core/loaders/processor_text.hpp"
-#include "core/loaders/processors.hpp"
-#include "tests/forge/installer_jars.hpp"
-#include "tests/forge/java_processor.hpp"
-#include "tests/java_runtime/runtime_helpers.hpp"
+#include "core/forge/processor_text.hpp"
+#include "core/forge/processors.hpp"
+#include "tests/support/installer_jars.hpp"
+#include "tests/support/java_processor.hpp"
+#include "tests/support/runtime_helpers.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // Placeholders, rule selection and what is left out when a placeholder has no value.
 #include <gtest/gtest.h>
 
-#include "core/instances/command_line_arguments.hpp"
+#include "core/launch/command_line/arguments.hpp"
 #include "tests/launch/launch_fixtures.hpp"
 #include "tests/support/log_capture.hpp"
 

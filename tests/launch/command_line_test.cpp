@@ -1,6 +1,6 @@
 // The command line built from made documents: its exact shape, the checks of its inputs, the
 // classpath and the values of the placeholders.
-#include "core/instances/command_line.hpp"
+#include "core/launch/command_line/command_line.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "core/game/version.hpp"
-#include "core/instances/command_line.hpp"
-#include "core/instances/merge.hpp"
+#include "core/launch/command_line/command_line.hpp"
+#include "core/install/merge.hpp"
 #include "core/json/json.hpp"
 #include "core/loaders/loader_profile.hpp"
-#include "tests/game_metadata/game_fixtures.hpp"
+#include "tests/support/game_documents.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qm::test {

@@ -1,5 +1,5 @@
 // Which jars hold a version's native libraries on a platform, and their unpacking.
-#include "core/instances/natives.hpp"
+#include "core/launch/natives.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/loaders/maven_versions.hpp"
+#include "core/forge/maven_versions.hpp"
 
 namespace {
 

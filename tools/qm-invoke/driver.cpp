@@ -12,8 +12,8 @@
 #include "core/json/value.hpp"
 #include "desktop/commands/info.hpp"
 #include "desktop/commands/update.hpp"
-#include "desktop/state.hpp"
-#include "desktop/state_commands.hpp"
+#include "desktop/state/state.hpp"
+#include "desktop/state/commands.hpp"
 #include "platform/system.hpp"
 
 namespace qm::tools {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/dispatcher.hpp"
+#include "desktop/dispatcher/dispatcher.hpp"
 #include "desktop/services_file.hpp"
 
 namespace qm::tools {

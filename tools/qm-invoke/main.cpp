@@ -16,7 +16,7 @@
 #include "core/fs.hpp"
 #include "core/log/log.hpp"
 #include "desktop/services.hpp"
-#include "desktop/updater.hpp"
+#include "desktop/updater/updater.hpp"
 #include "tools/qm-invoke/driver.hpp"
 #include "tools/qm-invoke/options.hpp"
 #include "desktop/services_file.hpp"

@@ -1,0 +1,100 @@
+#pragma once
+// The modpack catalogue and the staff requests that publish modpacks.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/client/client.hpp"
+#include "api/client/error.hpp"
+#include "core/json/json.hpp"
+
+namespace qm::api {
+
+// A loader family ("vanilla", "fabric", "quilt", "neoforge", "forge", taken as free text) and version.
+struct ModpackLoader {
+  std::string kind;
+  std::optional<std::string> version;
+};
+constexpr auto describe(json::Tag<ModpackLoader>) {
+  return json::record<ModpackLoader>("ModpackLoader", json::required("kind", &ModpackLoader::kind),
+                                     json::defaulted("version", &ModpackLoader::version).omit_when_none());
+}
+
+struct ModpackVersion {
+  std::string version;
+  std::string minecraft_version;
+  ModpackLoader loader;
+  std::string changelog;
+  std::string published_at;
+};
+constexpr auto describe(json::Tag<ModpackVersion>) {
+  return json::record<ModpackVersion>(
+      "ModpackVersion", json::required("version", &ModpackVersion::version),
+      json::required("minecraft_version", &ModpackVersion::minecraft_version),
+      json::required("loader", &ModpackVersion::loader), json::defaulted("changelog", &ModpackVersion::changelog),
+      json::required("published_at", &ModpackVersion::published_at));
+}
+
+inline bool listed_by_default() { return true; }
+
+struct Modpack {
+  std::string slug;
+  std::string name;
+  std::string description;
+  std::optional<std::string> image_url;
+  bool listed = true;
+  std::optional<ModpackVersion> latest;
+  std::vector<ModpackVersion> versions;
+};
+constexpr auto describe(json::Tag<Modpack>) {
+  return json::record<Modpack>(
+      "Modpack", json::required("slug", &Modpack::slug), json::required("name", &Modpack::name),
+      json::defaulted("description", &Modpack::description), json::optional("image_url", &Modpack::image_url),
+      json::defaulted("listed", &Modpack::listed, listed_by_default), json::optional("latest", &Modpack::latest),
+      json::defaulted("versions", &Modpack::versions));
+}
+
+// A modpack as staff save it.
+struct ModpackInput {
+  std::string slug;  // sent only when not empty
+  std::string name;
+  std::optional<std::string> description;
+  std::optional<std::string> image_url;
+  std::optional<bool> listed;
+};
+
+// One file of a version being published, as staff typed it; the server judges it.
+struct NewFile {
+  std::string path;
+  std::string url;
+  std::string sha256;
+  std::uint64_t size = 0;
+};
+
+struct NewModpackVersion {
+  std::string version;
+  std::string minecraft_version;
+  ModpackLoader loader;
+  std::optional<std::string> changelog;
+  std::vector<NewFile> files;
+};
+
+json::Value modpack_input_body(const ModpackInput& input);
+json::Value new_modpack_version_body(const NewModpackVersion& version);
+
+// GET "/modpacks" without a token.
+ApiResult<std::vector<Modpack>> modpacks(ApiClient& client);
+// GET "/modpacks/{slug}" without a token, the slug reduced by sanitize_path_segment.
+ApiResult<Modpack> modpack(ApiClient& client, std::string_view slug);
+// GET "/admin/modpacks", unlisted ones included.
+ApiResult<std::vector<Modpack>> staff_modpacks(ApiClient& client);
+// No slug: POST "/admin/modpacks". A slug, even empty: PUT "/admin/modpacks/{slug}", sanitised.
+ApiResult<Modpack> staff_save_modpack(ApiClient& client, const std::optional<std::string>& slug,
+                                      const ModpackInput& input);
+// POST "/admin/modpacks/{slug}/versions", the slug sanitised.
+ApiResult<ModpackVersion> staff_publish_version(ApiClient& client, std::string_view slug,
+                                                const NewModpackVersion& version);
+
+}  // namespace qm::api

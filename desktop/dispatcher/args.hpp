@@ -1,0 +1,81 @@
+#pragma once
+// A call's payload and the reading of its arguments by camelCase key, with the shell's refusal texts.
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/json/json.hpp"
+#include "desktop/dispatcher/channel.hpp"
+
+namespace qm::desktop {
+
+// The page sends its argument object as JSON text; the image upload sends raw bytes instead.
+struct JsonPayload {
+  std::string text;
+};
+struct BytesPayload {
+  std::string bytes;
+};
+using Payload = std::variant<JsonPayload, BytesPayload>;
+
+// A plain text made by the shell, without a code, answered before the command function runs.
+struct Refusal {
+  std::string text;
+  bool operator==(const Refusal&) const = default;
+};
+
+// "Command {name} not found".
+Refusal command_not_found(std::string_view name);
+// "invalid args `{key}` for command `{command}`: {detail}".
+Refusal invalid_args(std::string_view command, std::string_view key, std::string_view detail);
+// A payload that is not JSON text at all: the JSON reader's text.
+Refusal unreadable_payload(std::string_view command, const json::Error& error);
+
+class CallArguments {
+ public:
+  // Parses a JSON payload once; a payload that is not an object offers no keys.
+  static std::expected<CallArguments, Refusal> of(std::string_view command, const Payload& payload);
+
+  // The key's value; a missing key is refused.
+  template <class T>
+  std::expected<T, Refusal> required(std::string_view key) const {
+    auto found = lookup(key);
+    if (!found) return std::unexpected(std::move(found).error());
+    if (*found == nullptr) return std::unexpected(missing(key));
+    return convert<T>(key, **found);
+  }
+
+  // A missing key and null both read as absent.
+  template <class T>
+  std::expected<std::optional<T>, Refusal> optional(std::string_view key) const {
+    auto found = lookup(key);
+    if (!found) return std::unexpected(std::move(found).error());
+    if (*found == nullptr) return std::optional<T>();
+    return convert<std::optional<T>>(key, **found);
+  }
+
+  const std::string& command() const { return command_; }
+
+ private:
+  CallArguments(std::string command, std::optional<json::Value> payload)
+      : command_(std::move(command)), payload_(std::move(payload)) {}
+
+  // The key's value or nullptr when absent; refused outright for a bytes payload.
+  std::expected<const json::Value*, Refusal> lookup(std::string_view key) const;
+  Refusal missing(std::string_view key) const;
+
+  template <class T>
+  std::expected<T, Refusal> convert(std::string_view key, const json::Value& value) const {
+    T out{};
+    if (auto done = json::Kind<T>::convert(value, out); !done)
+      return std::unexpected(invalid_args(command_, key, done.error().to_string()));
+    return out;
+  }
+
+  std::string command_;
+  std::optional<json::Value> payload_;  // none: the payload was bytes
+};
+
+}  // namespace qm::desktop

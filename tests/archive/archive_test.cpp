@@ -1,0 +1,193 @@
+#include "core/java/archive.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/archive/error.hpp"
+#include "tests/support/archive_maker.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace qm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using core::ArchiveKind;
+using Type = ArchiveEntry::Type;
+
+class UnpackTest : public ::testing::TestWithParam<ArchiveKind> {
+ protected:
+  void write_archive(const std::vector<ArchiveEntry>& entries) {
+    write_file(archive, make_archive(GetParam(), entries));
+  }
+  std::expected<void, core::CoreError> unpack() {
+    return core::unpack_runtime_archive(archive, destination, GetParam());
+  }
+  void expect_archive_failure(const std::expected<void, core::CoreError>& result,
+                              std::optional<std::error_code> tar_code = std::nullopt) {
+    ASSERT_FALSE(result.has_value());
+    expect_failure_naming(result.error(), GetParam(), archive, tar_code);
+  }
+
+  TempDir temp;
+  fs::path archive = temp / "java" / "17.download";
+  fs::path destination = temp / "java" / "17";
+  fs::path work = temp / "java" / "17.unpack";
+};
+
+TEST_P(UnpackTest, SingleTopFolderBecomesTheRuntimeWithItsModes) {
+  write_archive(runtime_entries("jdk-17.0.9+9-jre"));
+  ASSERT_TRUE(unpack().has_value());
+
+  EXPECT_EQ(read_file(destination / "bin" / "java"), "#!/bin/sh\necho runtime\n");
+  EXPECT_EQ(fs::file_size(destination / "lib" / "modules"), 200000u);
+  const auto perms = fs::status(destination / "bin" / "java").permissions();
+  EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(fs::status(destination / "release").permissions() & fs::perms::owner_exec,
+            fs::perms::none);
+  EXPECT_FALSE(fs::exists(work));
+  EXPECT_TRUE(fs::exists(archive)) << "the archive is the caller's to delete";
+}
+
+struct LayoutCase {
+  const char* name;
+  std::vector<ArchiveEntry> entries;
+  std::vector<std::string> expected;  // files below the destination
+};
+
+TEST_P(UnpackTest, TopLevelDecidesTheRuntimeRoot) {
+  const std::vector<LayoutCase> cases = {
+      {"bin and lib at the top",
+       {ArchiveEntry::file("bin/java", "j", 0755), ArchiveEntry::file("lib/modules", "m")},
+       {"bin/java", "lib/modules"}},
+      {"one folder and a loose file",
+       {ArchiveEntry::file("jdk/bin/java", "j", 0755), ArchiveEntry::file("readme.txt", "r")},
+       {"jdk/bin/java", "readme.txt"}},
+      {"a single file", {ArchiveEntry::file("readme.txt", "r")}, {"readme.txt"}},
+      {"the folder's own entry is not a top folder",
+       {ArchiveEntry::directory("./"), ArchiveEntry::file("./bin/java", "j", 0755),
+        ArchiveEntry::file("./lib/modules", "m")},
+       {"bin/java", "lib/modules"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_archive(c.entries);
+    ASSERT_TRUE(unpack().has_value());
+    for (const auto& file : c.expected)
+      EXPECT_TRUE(fs::is_regular_file(destination / file)) << file;
+    std::size_t count = 0;
+    for (const auto& e : fs::recursive_directory_iterator(destination))
+      count += e.is_regular_file();
+    EXPECT_EQ(count, c.expected.size());
+    EXPECT_FALSE(fs::exists(work));
+  }
+}
+
+TEST_P(UnpackTest, ReplacesTheOldRuntimeAndAStaleWorkFolder) {
+  write_file(destination / "old" / "file", "old");
+  write_file(work / "stale", "left by an earlier run");
+  write_archive(runtime_entries("jdk-17"));
+  ASSERT_TRUE(unpack().has_value());
+
+  EXPECT_FALSE(fs::exists(destination / "old"));
+  EXPECT_FALSE(fs::exists(destination / "stale"));
+  EXPECT_TRUE(fs::is_regular_file(destination / "bin" / "java"));
+  EXPECT_FALSE(fs::exists(work));
+}
+
+TEST_P(UnpackTest, TruncatedArchiveFailsAndLeavesTheRuntimeAlone) {
+  write_file(destination / "bin" / "java", "old runtime");
+  const std::string whole = make_archive(GetParam(), runtime_entries("jdk-17"));
+  for (const std::size_t size : {whole.size() / 2, whole.size() - 4, std::size_t{10}}) {
+    SCOPED_TRACE(size);
+    write_file(archive, std::string_view(whole).substr(0, size));
+    expect_archive_failure(unpack());
+    EXPECT_EQ(read_file(destination / "bin" / "java"), "old runtime");
+  }
+}
+
+struct RefusedCase {
+  const char* name;
+  std::vector<ArchiveEntry> entries;
+  bool tar_only = false;  // ZIP has no hard links
+};
+
+TEST_P(UnpackTest, RefusesEntriesThatLeaveTheWorkFolder) {
+  const std::vector<RefusedCase> cases = {
+      {"parent step", {ArchiveEntry::file("../x", "escaped")}},
+      {"parent step inside the path", {ArchiveEntry::file("jdk/../../x", "escaped")}},
+      {"absolute path", {ArchiveEntry::file((temp / "x").string(), "escaped")}},
+      {"symlink upwards",
+       {ArchiveEntry::symlink("jdk/l", "../../x"), ArchiveEntry::file("jdk/f", "")}},
+      {"absolute symlink", {ArchiveEntry::symlink("jdk/l", temp.path().string())}},
+      {"symlink resolving through another link",
+       {ArchiveEntry::symlink("self", "."), ArchiveEntry::symlink("up", "self/..")}},
+      {"write through a link", {ArchiveEntry::symlink("l", "d"), ArchiveEntry::file("l/x", "")}},
+      {"hard link upwards",
+       {ArchiveEntry::file("jdk/a", "a"), ArchiveEntry::hardlink("jdk/h", "../x")},
+       true},
+      {"hard link to a symlink",
+       {ArchiveEntry::symlink("jdk/bin/s", "../x"), ArchiveEntry::hardlink("h", "jdk/bin/s")},
+       true},
+  };
+  write_file(destination / "bin" / "java", "old runtime");
+  for (const auto& c : cases) {
+    if (c.tar_only && GetParam() == ArchiveKind::zip) continue;
+    SCOPED_TRACE(c.name);
+    write_archive(c.entries);
+    const auto result = unpack();
+    expect_archive_failure(result, make_error_code(core::ArchiveFault::entry_refused));
+    if (const auto* bad = result ? nullptr : result.error().get<core::err::BadArchive>()) {
+      EXPECT_TRUE(bad->error.starts_with("entry \"") || bad->error.starts_with("link \""))
+          << bad->error;
+    }
+    EXPECT_FALSE(fs::exists(temp / "x"));
+    EXPECT_FALSE(fs::exists(temp / "java" / "x"));
+    EXPECT_EQ(read_file(destination / "bin" / "java"), "old runtime");
+  }
+}
+
+TEST_P(UnpackTest, KeepsLinksThatStayInside) {
+  write_archive({ArchiveEntry::file("jdk/legal/java.base/LICENSE", "GPL"),
+                 ArchiveEntry::symlink("jdk/legal/java.xml/LICENSE", "../java.base/LICENSE"),
+                 ArchiveEntry::file("jdk/bin/java", "j", 0755)});
+  ASSERT_TRUE(unpack().has_value()) << unpack().error().message();
+  const auto link = destination / "legal" / "java.xml" / "LICENSE";
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(link), "GPL");
+}
+
+TEST_P(UnpackTest, MissingArchiveIsIoNamingIt) {
+  const auto result = unpack();
+  ASSERT_FALSE(result.has_value());
+  const auto* io = result.error().get<core::err::Io>();
+  ASSERT_NE(io, nullptr) << result.error().message();
+  EXPECT_EQ(io->path, archive);
+  EXPECT_EQ(io->error, std::errc::no_such_file_or_directory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnpackTest,
+                         ::testing::Values(ArchiveKind::zip, ArchiveKind::tar_gz),
+                         [](const auto& info) { return std::string(kind_name(info.param)); });
+
+TEST(UnpackMessages, RefusalSaysWhyAndNamesTheArchive) {
+  TempDir temp;
+  const auto archive = temp / "17.download";
+  const std::vector<std::pair<ArchiveKind, std::string>> cases = {
+      {ArchiveKind::tar_gz,
+       "I/O error at " + archive.string() + ": archive entry would leave the unpack folder"},
+      {ArchiveKind::zip, "bad archive " + archive.string() +
+                             ": entry \"../x\" would be written outside the unpack folder"},
+  };
+  for (const auto& [kind, message] : cases) {
+    write_file(archive, make_archive(kind, {ArchiveEntry::file("../x", "")}));
+    const auto result = core::unpack_runtime_archive(archive, temp / "17", kind);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().message(), message);
+  }
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,187 @@
+// The developer driver qm-invoke run as a child process, as a developer runs it: against the launch
+// tests' fake services through a --services file, one command per run, its lines and exit codes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/instances/store.hpp"
+#include "core/json/json.hpp"
+#include "platform/process.hpp"
+#include "tests/commands/game_fixture.hpp"
+
+namespace qm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+struct DriverRun {
+  int exit = -1;
+  std::vector<std::string> lines;  // standard output
+  std::string err;
+};
+
+class QmInvoke : public testing::Test {
+ protected:
+  QmInvoke() {
+    write_file(data / "settings.json", player_settings);
+    const auto services = fake.services();
+    write_file(services_file,
+               fmt::format(R"({{"gameManifest":"{}","gameAssets":"{}","fabricMeta":"{}","quiltMeta":"{}",)"
+                           R"("forgeMaven":"{}","neoforgeMaven":"{}","adoptium":"{}","api":"{}","update":"{}"}})",
+                           services.game.version_manifest_base, services.game.asset_objects_base,
+                           services.loaders.fabric_meta, services.loaders.quilt_meta, services.loaders.forge_maven,
+                           services.loaders.neoforge_maven, services.java.adoptium_base, fake.server.base_url(),
+                           fake.server.url("/launcher/latest.json")));
+  }
+
+  DriverRun invoke(std::vector<std::string> words, const fs::path& services = {}) {
+    std::vector<std::string> args{"--data", data.string(), "--services",
+                                  (services.empty() ? services_file : services).string()};
+    args.insert(args.end(), words.begin(), words.end());
+    auto child = platform::start_process(platform::Command{.program = QM_INVOKE,
+                                                           .args = std::move(args),
+                                                           .in = platform::StreamMode::null,
+                                                           .out = platform::StreamMode::pipe,
+                                                           .err = platform::StreamMode::pipe});
+    EXPECT_TRUE(child) << child.error().text();
+    if (!child) return {};
+    DriverRun run;
+    auto status = child->stream_lines([&run](platform::OutputStream stream, std::string_view line) {
+      if (stream == platform::OutputStream::out) {
+        run.lines.emplace_back(line);
+      } else {
+        run.err.append(line).append("\n");
+      }
+    });
+    EXPECT_TRUE(status) << status.error().text();
+    if (status) run.exit = status->code.value_or(-1);
+    return run;
+  }
+
+  FakeGameServices fake;
+  TempDir temp;
+  fs::path data = temp / "data";
+  fs::path services_file = temp / "services.json";
+};
+
+TEST_F(QmInvoke, CreatesAnInstanceThenPlaysItPrintingEveryEventBeforeTheGameExit) {
+  const auto created =
+      invoke({"create_instance", R"({"name":"My World","version":"1.20.1","loader":{"kind":"vanilla"}})"});
+  EXPECT_EQ(created.exit, 0) << created.err;
+  EXPECT_THAT(created.lines, ElementsAre(StartsWith(R"(ok {"id":"my-world","name":"My World","version":"1.20.1",)")));
+
+  const auto played = invoke({"play_instance", R"({"instanceId":"my-world"})"});
+  EXPECT_EQ(played.exit, 0) << played.err;
+  ASSERT_FALSE(played.lines.empty());
+  EXPECT_EQ(played.lines.back(), R"(ok {"code":0,"crashReport":null})");
+  std::vector<std::string> messages;
+  for (auto line = played.lines.begin(); line + 1 != played.lines.end(); ++line) {
+    ASSERT_THAT(*line, StartsWith("event ")) << *line;
+    messages.push_back(line->substr(6));
+  }
+  const auto seen = read_events(messages);
+  EXPECT_EQ(kind_runs(seen), (std::vector<std::string>{"install:metadata", "install:files", "install:natives",
+                                                       "install:java", "install:done", "started", "log", "exited"}));
+  const auto out = log_lines(seen, "stdout");
+  EXPECT_THAT(out, Contains("jvm -Xmx2048M"));
+  EXPECT_THAT(out, Contains("arg Steve"));
+  EXPECT_EQ(log_lines(seen, "stderr"), (std::vector<std::string>{"warning one", "warning two"}));
+  EXPECT_EQ(messages.back(), R"({"event":"exited","data":{"code":0,"crashReport":null}})");
+
+  EXPECT_THAT(fake.requested_paths(), Contains(manifest_path));
+  EXPECT_TRUE(core::read_instance(data, "my-world")->last_played);
+  // Nobody is signed in: the join ticket is not asked for, and the start goes on with a warning.
+  EXPECT_THAT(played.err, HasSubstr("could not get a join ticket"));
+  EXPECT_TRUE(fake.server.requests_to("/api/v1/auth/join-ticket").empty());
+}
+
+TEST_F(QmInvoke, TheServicesFileAlsoPointsTheCommunityApiAndTheUpdateCheckAtItsAddresses) {
+  const auto status = invoke({"server_status"});
+  EXPECT_EQ(status.exit, 0) << status.err;
+  EXPECT_THAT(status.lines, ElementsAre(StartsWith(R"(ok {"state":"degraded","url":")" + fake.server.base_url())));
+  EXPECT_EQ(fake.server.requests_to("/health").size(), 1u);
+
+  const auto update = invoke({"self_update_check"});
+  EXPECT_EQ(update.exit, 1) << update.err;
+  EXPECT_THAT(update.lines, ElementsAre(StartsWith(R"(error {"code":"update",)")));
+  EXPECT_EQ(fake.server.requests_to("/launcher/latest.json").size(), 1u);
+}
+
+TEST_F(QmInvoke, ErrorsAndRefusalsHaveTheirOwnLinesAndExitCodes) {
+  write_file(temp / "payload.bin", "\x89PNG");
+  const auto missing = (data / "instances/missing/instance.json").string();
+  struct Case {
+    std::vector<std::string> words;
+    int exit;
+    std::string line_start;
+  };
+  const std::vector<Case> cases{
+      {{"play_instance", R"({"instanceId":"missing"})"},
+       1,
+       R"(error {"code":"disk","message":"I/O error at )" + missing},
+      // A channel named in the arguments is kept.
+      {{"repair_instance", R"({"onEvent":9,"instanceId":"Bad_ID"})"},
+       1,
+       R"(error {"code":"core","message":"invalid setting: bad instance id: Bad_ID"})"},
+      {{"play_instance"},
+       2,
+       "refused invalid args `instanceId` for command `play_instance`: command play_instance missing required key "
+       "instanceId"},
+      {{"play_instance", "--bytes", (temp / "payload.bin").string()},
+       2,
+       "refused invalid args `instanceId` for command `play_instance`: command play_instance expected a value for "
+       "key instanceId but the IPC call used a bytes payload"},
+      {{"no_such_command"}, 2, "refused Command no_such_command not found"},
+      {{"app_info"}, 0, R"(ok {"launcherVersion":"0.1.0",)"},
+  };
+  for (const auto& c : cases) {
+    const auto run = invoke(c.words);
+    EXPECT_EQ(run.exit, c.exit) << c.words[0] << ": " << run.err;
+    EXPECT_THAT(run.lines, ElementsAre(StartsWith(c.line_start))) << c.words[0];
+  }
+}
+
+TEST_F(QmInvoke, AServicesFileOrCommandLineItCannotUseStopsItBeforeAnyCommandRuns) {
+  const fs::path bad = temp / "bad.json";
+  struct Case {
+    std::string services;  // the file's text; empty: no file at all
+    std::string complaint;
+  };
+  const std::vector<Case> cases{
+      {R"({"gameManifset":"http://127.0.0.1:1"})", "unknown service `gameManifset`"},
+      {R"({"api":5})", "the address of `api` must be a text"},
+      {R"({"api":"http://127.0.0.1:1","api":"http://127.0.0.1:2"})", "service `api` given twice"},
+      {R"(["http://127.0.0.1:1"])", "must hold one JSON object"},
+      {"", "no services file at"},
+  };
+  const std::string create = R"({"name":"Never","version":"1.20.1","loader":{"kind":"vanilla"}})";
+  for (const auto& c : cases) {
+    std::error_code ignored;
+    fs::remove(bad, ignored);
+    if (!c.services.empty()) write_file(bad, c.services);
+    const auto run = invoke({"create_instance", create}, bad);
+    EXPECT_EQ(run.exit, 64) << c.services;
+    EXPECT_TRUE(run.lines.empty()) << c.services;
+    EXPECT_THAT(run.err, HasSubstr(c.complaint));
+  }
+  for (const auto& words : std::vector<std::vector<std::string>>{
+           {"--verbose", "create_instance", create}, {"create_instance", create, "extra"}, {"--bytes"}}) {
+    const auto run = invoke(words);
+    EXPECT_EQ(run.exit, 64) << words[0];
+    EXPECT_THAT(run.err, HasSubstr("usage: qm-invoke"));
+  }
+  EXPECT_FALSE(fs::exists(data / "instances"));
+}
+
+}  // namespace
+}  // namespace qm::test

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/events.hpp"
+#include "desktop/dispatcher/channel.hpp"
+
+using qm::desktop::ChannelId;
+using qm::desktop::ChannelMessage;
+using qm::desktop::EventQueue;
+using qm::desktop::QueuedChannel;
+
+namespace {
+
+TEST(EventQueue, KeepsEachSendersOrderAcrossChannelsAndThreads) {
+  auto queue = std::make_shared<EventQueue>();
+  constexpr int senders = 6;
+  constexpr int per_sender = 500;
+  std::vector<ChannelMessage> delivered;
+  {
+    std::vector<std::jthread> threads;
+    for (int s = 0; s < senders; ++s) {
+      threads.emplace_back([queue, s] {
+        QueuedChannel channel(ChannelId{static_cast<std::uint32_t>(s)}, queue);
+        for (int i = 0; i < per_sender; ++i) ASSERT_TRUE(channel.send(std::to_string(i)));
+      });
+    }
+    // Draining while the senders run must neither lose nor reorder messages.
+    while (delivered.size() < std::size_t{senders * per_sender})
+      queue->drain([&](const ChannelMessage& m) { delivered.push_back(m); });
+  }
+  std::map<std::uint32_t, int> next;
+  for (const auto& m : delivered) EXPECT_EQ(m.json, std::to_string(next[m.channel.value]++));
+  for (int s = 0; s < senders; ++s) EXPECT_EQ(next[static_cast<std::uint32_t>(s)], per_sender);
+  EXPECT_EQ(queue->drain([](const ChannelMessage&) {}), 0u);
+}
+
+TEST(EventQueue, GameEventsGoOutAsTheirJson) {
+  auto queue = std::make_shared<EventQueue>();
+  QueuedChannel channel(ChannelId{4}, queue);
+  ASSERT_TRUE(qm::core::send_game_event(channel, qm::core::game_event::Started{}));
+  std::vector<ChannelMessage> delivered;
+  queue->drain([&](const ChannelMessage& m) { delivered.push_back(m); });
+  EXPECT_EQ(delivered, (std::vector<ChannelMessage>{{ChannelId{4}, R"({"event":"started"})"}}));
+}
+
+TEST(EventQueue, AClosedQueueRefusesAndDropsWhatWaited) {
+  auto queue = std::make_shared<EventQueue>();
+  QueuedChannel channel(ChannelId{1}, queue);
+  ASSERT_TRUE(channel.send("a"));
+  queue->close();
+  EXPECT_FALSE(channel.send("b"));
+  EXPECT_EQ(queue->drain([](const ChannelMessage&) {}), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "tests/support/temp_dir.hpp"
+#include "tests/shell/window_harness.hpp"
+
+namespace {
+
+using qm::test::spin_until;
+using qm::test::TempDir;
+using qm::test::WindowHarness;
+
+TEST(MainWindow, OpensUndecoratedCentredAt1280By800WithTitleAndIcon) {
+  TempDir storage;
+  WindowHarness window(storage.path());
+  GtkWindow* gtk = window.host().window();
+  ASSERT_TRUE(spin_until([&] { return gtk_widget_get_mapped(GTK_WIDGET(gtk)); }));
+
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(gtk, &width, &height);
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 800);
+  EXPECT_FALSE(gtk_window_get_decorated(gtk));
+  EXPECT_STREQ(gtk_window_get_title(gtk), "Quillmarsh");
+  GdkPixbuf* icon = gtk_window_get_icon(gtk);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(icon), 256);
+
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(gtk));
+  GdkRectangle screen{};
+  gdk_monitor_get_geometry(gdk_display_get_monitor_at_window(gdk_window_get_display(surface), surface), &screen);
+  ASSERT_GT(screen.width, 1280);  // xvfb-run's screen is 1600 × 1000
+  int x = -1;
+  int y = -1;
+  gdk_window_get_origin(surface, &x, &y);
+  EXPECT_EQ(x, screen.x + (screen.width - 1280) / 2);
+  EXPECT_EQ(y, screen.y + (screen.height - 800) / 2);
+
+  EXPECT_EQ(window.page("return [innerWidth, innerHeight];"), "[1280,800]");
+  EXPECT_EQ(window.page("return document.title;"), "\"Quillmarsh\"");
+}
+
+TEST(MainWindow, CannotBeMadeSmallerThan1024By640) {
+  TempDir storage;
+  WindowHarness window(storage.path());
+  GtkWindow* gtk = window.host().window();
+  gtk_window_resize(gtk, 600, 400);
+  int width = 0;
+  int height = 0;
+  ASSERT_TRUE(spin_until([&] {
+    gtk_window_get_size(gtk, &width, &height);
+    return width != 1280;
+  }));
+  EXPECT_EQ(width, 1024);
+  EXPECT_EQ(height, 640);
+}
+
+struct Snapshot {
+  cairo_surface_t* surface = nullptr;
+  std::string error;
+  bool done = false;
+};
+
+void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
+  auto& snapshot = *static_cast<Snapshot*>(data);
+  GError* error = nullptr;
+  snapshot.surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (error != nullptr) {
+    snapshot.error = error->message;
+    g_error_free(error);
+  }
+  snapshot.done = true;
+}
+
+TEST(MainWindow, ScreenshotOfThePageIsWrittenToTheBuildFolder) {
+  TempDir storage;
+  WindowHarness window(storage.path());
+  // The UI paints after its script ran; its root element gets children then.
+  ASSERT_TRUE(spin_until(
+      [&] { return window.page("return document.getElementById('root')?.childElementCount ?? 0;") != "0"; }));
+
+  Snapshot snapshot;
+  webkit_web_view_get_snapshot(window.host().view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                               nullptr, on_snapshot, &snapshot);
+  ASSERT_TRUE(spin_until([&] { return snapshot.done; }));
+  ASSERT_NE(snapshot.surface, nullptr) << snapshot.error;
+  EXPECT_EQ(cairo_image_surface_get_width(snapshot.surface), 1280);
+  EXPECT_EQ(cairo_image_surface_get_height(snapshot.surface), 800);
+
+  const std::string path = QM_SCREENSHOT_DIR "/webview-main.png";
+  EXPECT_EQ(cairo_surface_write_to_png(snapshot.surface, path.c_str()), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(snapshot.surface);
+  EXPECT_EQ(qm::test::read_file(path).substr(1, 3), "PNG");
+}
+
+TEST(MainWindow, LocalStorageSurvivesARestart) {
+  TempDir storage;
+  {
+    WindowHarness first(storage.path());
+    EXPECT_EQ(first.page(
+                  "localStorage.setItem('quillmarsh.locale', 'ru'); return localStorage.getItem('quillmarsh.locale');"),
+              "\"ru\"");
+  }
+  WindowHarness second(storage.path());
+  EXPECT_EQ(second.page("return localStorage.getItem('quillmarsh.locale');"), "\"ru\"");
+}
+
+}  // namespace

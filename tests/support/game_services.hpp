@@ -1,0 +1,54 @@
+#pragma once
+// The game maker's, the loaders' and the runtime's services on one loopback server: version 1.20.1
+// as its real document describes it, with every address pointed at the server and every file
+// replaced by a small one made here (the game jar is the fake game).
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/game/version.hpp"
+#include "core/install/services.hpp"
+#include "tests/support/fake_http_server.hpp"
+
+namespace qm::test {
+
+inline constexpr const char* game_version = "1.20.1";
+inline constexpr const char* fabric_version = "0.14.21";
+inline constexpr const char* forge_version = "47.2.0";
+inline constexpr const char* manifest_path = "/mc/game/version_manifest_v2.json";
+// The library that both loaders bring in place of the game's guava 31.1-jre.
+inline constexpr const char* loader_guava = "com/google/guava/guava/32.1.2-jre/guava-32.1.2-jre.jar";
+inline constexpr const char* game_guava = "com/google/guava/guava/31.1-jre/guava-31.1-jre.jar";
+
+// The asset objects of the index, one of them under two names.
+inline constexpr std::size_t distinct_assets = 4;
+
+class FakeGameServices {
+ public:
+  // Serves the manifest, the version document with its libraries, natives, game jar, asset index
+  // and objects, and a Java 17 runtime whose java runs the machine's JDK.
+  FakeGameServices();
+
+  core::Services services() const;
+
+  // The Fabric profile of fabric_version: the fake loader, which names no SHA-1 (asked of the
+  // repository), and the newer guava.
+  void serve_fabric();
+  // The Forge installer of forge_version: one client processor that writes forge-processor.txt in
+  // the data folder, and a version document with the fake loader and the newer guava.
+  void serve_forge();
+
+  // Requests since the server started, by path.
+  std::vector<std::string> requested_paths() const;
+
+  FakeHttpServer server;
+  std::string version_json;  // the document as served
+
+ private:
+  void serve_version();
+  void serve_assets(core::VersionDetails& version);
+  void serve_java();
+  void serve_loader_libraries();
+};
+
+}  // namespace qm::test

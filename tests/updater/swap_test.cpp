@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "desktop/updater/swap.hpp"
+#include "tests/support/temp_dir.hpp"
+
+using qm::desktop::replace_executable;
+using qm::desktop::swap_paths;
+using qm::desktop::SwapPaths;
+using qm::test::read_file;
+using qm::test::write_file;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(PortableSwap, NamesTheNewAndOldBuildsAfterTheExecutable) {
+  const SwapPaths paths = swap_paths("/apps/Quillmarsh/Quillmarsh.exe");
+  EXPECT_EQ(paths.running, "/apps/Quillmarsh/Quillmarsh.exe");
+  EXPECT_EQ(paths.new_build, "/apps/Quillmarsh/Quillmarsh.exe.new");
+  EXPECT_EQ(paths.old_build, "/apps/Quillmarsh/Quillmarsh.exe.old");
+}
+
+class PortableSwapInFolder : public ::testing::Test {
+ protected:
+  PortableSwapInFolder() { write_file(paths.running, "old build"); }
+
+  qm::test::TempDir dir;
+  const SwapPaths paths = swap_paths(dir / "Quillmarsh.exe");
+};
+
+TEST_F(PortableSwapInFolder, PutsTheNewBuildInPlaceAndTheRunningOneAside) {
+  write_file(paths.old_build, "leftover of an earlier update");
+  ASSERT_TRUE(replace_executable(paths, "new build").has_value());
+  EXPECT_EQ(read_file(paths.running), "new build");
+  EXPECT_EQ(read_file(paths.old_build), "old build");
+  EXPECT_FALSE(fs::exists(paths.new_build));
+  EXPECT_NE(fs::status(paths.running).permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+TEST_F(PortableSwapInFolder, WhenTheRunningBuildCannotBeMovedAsideNothingChanges) {
+  // A folder with content in the old build's place can neither be deleted nor renamed over.
+  fs::create_directories(paths.old_build / "locked");
+  const auto swapped = replace_executable(paths, "new build");
+  ASSERT_FALSE(swapped.has_value());
+  EXPECT_TRUE(swapped.error());
+  EXPECT_EQ(read_file(paths.running), "old build");
+  EXPECT_FALSE(fs::exists(paths.new_build));
+  EXPECT_TRUE(fs::exists(paths.old_build / "locked"));
+}
+
+TEST_F(PortableSwapInFolder, WhenTheNewBuildCannotBeMovedInTheRunningOneGoesBack) {
+  const auto refused = std::make_error_code(std::errc::permission_denied);
+  std::vector<std::pair<fs::path, fs::path>> renames;
+  const auto second_rename_fails = [&](const fs::path& from, const fs::path& to) {
+    renames.emplace_back(from, to);
+    return renames.size() == 2 ? refused : qm::desktop::rename_file(from, to);
+  };
+  const auto swapped = replace_executable(paths, "new build", second_rename_fails);
+  EXPECT_EQ(swapped, std::unexpected(refused));
+  const std::vector<std::pair<fs::path, fs::path>> expected{
+      {paths.running, paths.old_build}, {paths.new_build, paths.running}, {paths.old_build, paths.running}};
+  EXPECT_EQ(renames, expected);
+  EXPECT_EQ(read_file(paths.running), "old build");
+  EXPECT_EQ(read_file(paths.new_build), "new build") << "left for the next start to delete";
+  EXPECT_FALSE(fs::exists(paths.old_build));
+}
+
+TEST_F(PortableSwapInFolder, ANewBuildThatCannotBeWrittenStopsBeforeAnyRename) {
+  fs::create_directories(paths.new_build);
+  bool renamed = false;
+  const auto swapped = replace_executable(paths, "new build", [&](const fs::path&, const fs::path&) {
+    renamed = true;
+    return std::error_code();
+  });
+  ASSERT_FALSE(swapped.has_value());
+  EXPECT_EQ(swapped.error(), std::make_error_code(std::errc::is_a_directory));
+  EXPECT_FALSE(renamed);
+  EXPECT_EQ(read_file(paths.running), "old build");
+}
+
+}  // namespace
