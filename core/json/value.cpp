@@ -23,31 +23,15 @@ void fold_sorted(std::vector<Member>& members) {
 }
 
 Result<void> read_held_array(Reader& reader, Array& items, KeyOrder order) {
-  return reader.in_list([&]() -> Result<void> {
-    bool first = true;
-    for (;;) {
-      auto more = reader.next_element(first);
-      if (!more) return std::unexpected(std::move(more).error());
-      if (!*more) return {};
-      QM_JSON_TRY(read_held(reader, items.emplace_back(), order));
-    }
-  });
+  return reader.each_element([&] { return read_held(reader, items.emplace_back(), order); });
 }
 
 Result<void> read_held_object(Reader& reader, Object& object, KeyOrder order) {
   std::vector<Member> members;
-  QM_JSON_TRY(reader.in_object([&]() -> Result<void> {
-    bool first = true;
-    std::string_view key;
-    for (;;) {
-      auto more = reader.next_key(first, key);
-      if (!more) return std::unexpected(std::move(more).error());
-      if (!*more) return {};
-      Member& member = members.emplace_back();
-      member.key = key;
-      QM_JSON_TRY(reader.colon());
-      QM_JSON_TRY(read_held(reader, member.value, order));
-    }
+  QM_JSON_TRY(reader.each_member([&](std::string_view key) {
+    Member& member = members.emplace_back();
+    member.key = key;
+    return read_held(reader, member.value, order);
   }));
   object = Object(std::move(members), order);
   return {};

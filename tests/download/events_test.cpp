@@ -5,23 +5,13 @@
 
 #include "core/events.hpp"
 #include "core/install/reporter.hpp"
+#include "tests/support/recording_channel.hpp"
 
 namespace {
 
 using namespace qm::core;
 
-class RecordingChannel final : public EventChannel {
- public:
-  explicit RecordingChannel(bool accepts = true) : accepts_(accepts) {}
-  bool send(std::string json) override {
-    sent.push_back(std::move(json));
-    return accepts_;
-  }
-  std::vector<std::string> sent;
-
- private:
-  bool accepts_;
-};
+using qm::test::RecordingChannel;
 
 TEST(GameEventJson, WritesEachInstallStageCompactInFieldOrder) {
   EXPECT_EQ(game_event_json(game_event::Install{stage::Files{3, 1, 30, 10}}),
@@ -37,8 +27,8 @@ TEST(GameEventJson, WritesEachInstallStageCompactInFieldOrder) {
 TEST(SendGameEvent, HandsTheTextToTheChannelAndReportsRefusal) {
   RecordingChannel open;
   EXPECT_TRUE(send_game_event(open, game_event::Install{stage::Processors{1, 2}}));
-  ASSERT_EQ(open.sent.size(), 1u);
-  EXPECT_EQ(open.sent[0], R"({"event":"install","data":{"stage":"processors","done":1,"total":2}})");
+  ASSERT_EQ(open.messages.size(), 1u);
+  EXPECT_EQ(open.messages[0], R"({"event":"install","data":{"stage":"processors","done":1,"total":2}})");
 
   RecordingChannel closed(false);
   EXPECT_FALSE(send_game_event(closed, game_event::Install{stage::Processors{1, 2}}));
@@ -68,7 +58,7 @@ TEST(InstallReporter, FilesRuleSendsOnTheLastItemOrAfterOnePercent) {
     InstallReporter reporter{channel, c.last_before};
     reporter.on_file_done({.done_files = c.done, .total_files = c.total_files,
                            .done_bytes = c.done * 10, .total_bytes = c.total_files * 10});
-    EXPECT_EQ(channel.sent.size(), c.sends ? 1u : 0u)
+    EXPECT_EQ(channel.messages.size(), c.sends ? 1u : 0u)
         << c.total_files << " " << c.last_before << " " << c.done;
     EXPECT_EQ(reporter.last_files, c.last_after)
         << c.total_files << " " << c.last_before << " " << c.done;
@@ -79,8 +69,8 @@ TEST(InstallReporter, SendsTheCountsItWasGiven) {
   RecordingChannel channel;
   InstallReporter reporter{channel};
   reporter.on_file_done({.done_files = 1, .total_files = 3, .done_bytes = 10, .total_bytes = 30});
-  ASSERT_EQ(channel.sent.size(), 1u);
-  EXPECT_EQ(channel.sent[0],
+  ASSERT_EQ(channel.messages.size(), 1u);
+  EXPECT_EQ(channel.messages[0],
             R"({"event":"install","data":{"stage":"files","total_files":3,"done_files":1,)"
             R"("total_bytes":30,"done_bytes":10}})");
 }
@@ -91,15 +81,15 @@ TEST(InstallReporter, CounterCarriesAcrossStagesAndRefusedDeliveries) {
   for (std::uint64_t done = 1; done <= 250; ++done) {
     reporter.on_file_done({.done_files = done, .total_files = 250});
   }
-  EXPECT_EQ(channel.sent.size(), 125u);
+  EXPECT_EQ(channel.messages.size(), 125u);
   EXPECT_EQ(reporter.last_files, 250u);
 
-  channel.sent.clear();
+  channel.messages.clear();
   for (std::uint64_t done = 1; done <= 10; ++done) {
     reporter.on_file_done({.done_files = done, .total_files = 10});
   }
-  ASSERT_EQ(channel.sent.size(), 1u);
-  EXPECT_NE(channel.sent[0].find(R"("done_files":10,)"), std::string::npos);
+  ASSERT_EQ(channel.messages.size(), 1u);
+  EXPECT_NE(channel.messages[0].find(R"("done_files":10,)"), std::string::npos);
 }
 
 }  // namespace

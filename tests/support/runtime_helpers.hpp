@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the runtime tests: a channel that keeps every message, the text of a "java"
-// progress event, and the SHA-256 of some bytes as the reply states it.
+// Shared by the runtime tests: the text of a "java" progress event, and the SHA-256 of some
+// bytes as the reply states it.
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -9,18 +9,9 @@
 #include <vector>
 
 #include "core/download/digest.hpp"
-#include "core/events.hpp"
+#include "tests/support/recording_channel.hpp"
 
 namespace qm::test {
-
-class RecordingChannel final : public core::EventChannel {
- public:
-  bool send(std::string json) override {
-    messages.push_back(std::move(json));
-    return true;
-  }
-  std::vector<std::string> messages;
-};
 
 inline std::string java_event(std::uint64_t done, std::uint64_t total) {
   return fmt::format(R"({{"event":"install","data":{{"stage":"java","done":{},"total":{}}}}})",

@@ -10,6 +10,7 @@
 #include "desktop/commands/update.hpp"
 #include "tests/updater/signing.hpp"
 #include "tests/support/fake_http_server.hpp"
+#include "tests/support/recording_channel.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qm::test {
@@ -23,19 +24,6 @@ class RecordingApp final : public desktop::AppControl {
   std::vector<int> ended;
   std::vector<int> exited;
   int restarts = 0;
-};
-
-class RecordingChannel final : public core::EventChannel {
- public:
-  explicit RecordingChannel(bool open = true) : open_(open) {}
-  bool send(std::string json) override {
-    messages.push_back(std::move(json));
-    return open_;
-  }
-  std::vector<std::string> messages;
-
- private:
-  bool open_;
 };
 
 // One "files" entry of a manifest.

@@ -95,6 +95,35 @@ class Reader {
     return end_object();
   }
 
+  // An array whose "[" is peeked, `element()` reading each element in turn.
+  template <class Element>
+  Result<void> each_element(Element&& element) {
+    return in_list([&]() -> Result<void> {
+      bool first = true;
+      for (;;) {
+        auto more = next_element(first);
+        if (!more) return std::unexpected(std::move(more).error());
+        if (!*more) return {};
+        QM_JSON_TRY(element());
+      }
+    });
+  }
+  // An object whose "{" is peeked, `member(key)` reading each value after its key and colon.
+  template <class Member>
+  Result<void> each_member(Member&& member) {
+    return in_object([&]() -> Result<void> {
+      bool first = true;
+      std::string_view key;
+      for (;;) {
+        auto more = next_key(first, key);
+        if (!more) return std::unexpected(std::move(more).error());
+        if (!*more) return {};
+        QM_JSON_TRY(colon());
+        QM_JSON_TRY(member(key));
+      }
+    });
+  }
+
  private:
   Error placed_in_list(Error error);
   Error placed_in_object(Error error);

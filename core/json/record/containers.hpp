@@ -43,15 +43,7 @@ struct Kind<std::vector<T>> {
   static Result<void> read(Reader& reader, std::vector<T>& out) {
     out.clear();
     if (reader.peek() != '[') return std::unexpected(reader.mismatch(expected_sequence));
-    return reader.in_list([&]() -> Result<void> {
-      bool first = true;
-      for (;;) {
-        auto more = reader.next_element(first);
-        if (!more) return std::unexpected(std::move(more).error());
-        if (!*more) return {};
-        QM_JSON_TRY(Kind<T>::read(reader, out.emplace_back()));
-      }
-    });
+    return reader.each_element([&] { return Kind<T>::read(reader, out.emplace_back()); });
   }
   static Result<void> convert(const Value& value, std::vector<T>& out) {
     out.clear();
@@ -76,18 +68,7 @@ struct Kind<std::map<std::string, T, Compare>> {
   static Result<void> read(Reader& reader, Map& out) {
     out.clear();
     if (reader.peek() != '{') return std::unexpected(reader.mismatch(expected_map));
-    return reader.in_object([&]() -> Result<void> {
-      bool first = true;
-      std::string_view key;
-      for (;;) {
-        auto more = reader.next_key(first, key);
-        if (!more) return std::unexpected(std::move(more).error());
-        if (!*more) return {};
-        T& slot = fresh_slot(out, key);
-        QM_JSON_TRY(reader.colon());
-        QM_JSON_TRY(Kind<T>::read(reader, slot));
-      }
-    });
+    return reader.each_member([&](std::string_view key) { return Kind<T>::read(reader, fresh_slot(out, key)); });
   }
   static Result<void> convert(const Value& value, Map& out) {
     out.clear();
