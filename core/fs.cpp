@@ -1,9 +1,13 @@
 #include "core/fs.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <random>
+
+#include <fmt/format.h>
 
 namespace qm::core {
 
@@ -38,24 +42,41 @@ std::expected<std::optional<std::string>, CoreError> read_file_if_exists(const s
   return std::optional<std::string>(std::move(bytes));
 }
 
-std::expected<void, CoreError> replace_file(const std::filesystem::path& target,
-                                            const std::filesystem::path& temporary,
-                                            std::string_view bytes) {
+std::filesystem::path unique_temp_path(const std::filesystem::path& target, std::string_view suffix) {
+  // Seeded per thread from the system's entropy, so other threads and processes draw other names.
+  thread_local std::mt19937_64 engine{(std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}()};
+  auto out = target;
+  out += fmt::format(".{:016x}{}", engine(), suffix);
+  return out;
+}
+
+std::expected<void, CoreError> replace_file(const std::filesystem::path& target, std::string_view bytes) {
   if (const auto folder = target.parent_path(); !folder.empty()) {
     if (auto made = create_folders(folder); !made) return made;
   }
-  std::error_code ec;
-  {
-    File file(std::fopen(temporary.c_str(), "wb"));
-    if (!file) return std::unexpected(io_error(temporary, last_error()));
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
-        std::fflush(file.get()) != 0) {
-      return std::unexpected(io_error(temporary, last_error()));
-    }
-    if (std::fclose(file.release()) != 0) return std::unexpected(io_error(temporary, last_error()));
+  auto temporary = unique_temp_path(target);
+  // "x" refuses a name that exists already: a collision draws again instead of sharing a file.
+  File file(std::fopen(temporary.c_str(), "wbx"));
+  for (int attempt = 0; !file && errno == EEXIST && attempt < 8; ++attempt) {
+    temporary = unique_temp_path(target);
+    file.reset(std::fopen(temporary.c_str(), "wbx"));
   }
+  if (!file) return std::unexpected(io_error(temporary, last_error()));
+  const auto fail = [&temporary](const std::filesystem::path& path, std::error_code error) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return std::unexpected(io_error(path, error));
+  };
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0) {
+    const auto error = last_error();
+    file.reset();
+    return fail(temporary, error);
+  }
+  if (std::fclose(file.release()) != 0) return fail(temporary, last_error());
+  std::error_code ec;
   std::filesystem::rename(temporary, target, ec);
-  if (ec) return std::unexpected(io_error(target, ec));
+  if (ec) return fail(target, ec);
   return {};
 }
 
@@ -80,12 +101,6 @@ std::string path_text(const std::filesystem::path& path) {
   // On Windows the "/" kept inside a joined library path becomes "\\" like every other separator.
   const auto utf8 = std::filesystem::path(path).make_preferred().u8string();
   return {reinterpret_cast<const char*>(utf8.data()), utf8.size()};
-}
-
-std::filesystem::path part_path(const std::filesystem::path& path) {
-  auto out = path;
-  out += ".part";
-  return out;
 }
 
 }  // namespace qm::core

@@ -98,29 +98,53 @@ void mark_mirror_host(const MirrorTable& table, std::size_t entry, std::size_t h
   }
 }
 
+bool is_host_failure(const CoreError& failure) {
+  if (failure.is<err::HashMismatch>()) return true;
+  const auto* network = failure.get<err::Network>();
+  if (!network) return false;
+  return !network->error.status || is_server_error(*network->error.status);
+}
+
+HostFailover::HostFailover(const MirrorTable& table, std::string_view url)
+    : table_(&table), list_(candidates(table, url)) {}
+
+bool HostFailover::move_on(const CoreError& failure) {
+  if (!is_host_failure(failure) || at_ + 1 >= list_.size()) return false;
+  ++at_;
+  return true;
+}
+
+void HostFailover::answered() const {
+  if (const auto& mirror = list_[at_].mirror) mark_mirror_host(*table_, mirror->entry, mirror->host);
+}
+
 std::expected<net::Response, CoreError> get_with_failover(const net::HttpClient& client,
                                                           const MirrorTable& table,
                                                           std::string_view url) {
-  const auto list = candidates(table, url);
-  for (std::size_t i = 0;; ++i) {
-    const MirrorCandidate& candidate = list[i];
-    const bool last = i + 1 == list.size();
+  HostFailover hosts(table, url);
+  while (true) {
     net::Request request;
-    request.url = candidate.url;
+    request.url = hosts.url();
     auto response = client.send(request);
-    if (!response) {
-      if (last) return std::unexpected(err::Network{std::move(response.error())});
-      log::warn(log_target, "trying another host",
-                {{"url", candidate.url}, {"error", response.error().to_string()}});
-      continue;
+    if (response && !is_server_error(response->status)) {
+      hosts.answered();
+      return std::move(*response);
     }
-    if (is_server_error(response->status) && !last) {
-      log::warn(log_target, "trying another host",
-                {{"url", candidate.url}, {"status", net::status_text(response->status)}});
-      continue;
+    const CoreError failure = err::Network{response ? net::status_error(response->status, request.url)
+                                                    : response.error()};
+    if (!hosts.move_on(failure)) {
+      if (!response) return std::unexpected(failure);
+      // The last host's 5xx is still an answer for the caller to read.
+      hosts.answered();
+      return std::move(*response);
     }
-    if (candidate.mirror) mark_mirror_host(table, candidate.mirror->entry, candidate.mirror->host);
-    return std::move(*response);
+    if (response) {
+      log::warn(log_target, "trying another host",
+                {{"url", request.url}, {"status", net::status_text(response->status)}});
+    } else {
+      log::warn(log_target, "trying another host",
+                {{"url", request.url}, {"error", response.error().to_string()}});
+    }
   }
 }
 

@@ -64,6 +64,32 @@ std::vector<MirrorCandidate> candidates(const MirrorTable& table, std::string_vi
 // Records that this host answered; indexes outside the table are ignored.
 void mark_mirror_host(const MirrorTable& table, std::size_t entry, std::size_t host);
 
+// Whether a candidate's failure lets the next candidate be tried: the host could not be reached,
+// stalled, answered 5xx or sent a broken or wrong body. A 4xx answer is the server's word on the
+// file and a local failure (the disk) would be the same with any host.
+bool is_host_failure(const CoreError& failure);
+
+// The one fail-over rule of every request through the mirrors: a URL's candidates in order, the
+// next one only after a host failure, and the host that answered marked as the one to start at.
+class HostFailover {
+ public:
+  HostFailover(const MirrorTable& table, std::string_view url);
+
+  const std::string& url() const { return list_[at_].url; }
+  // After the current candidate failed: moves to the next one and gives true, or gives false
+  // when the failure is not the host's or no candidate is left.
+  bool move_on(const CoreError& failure);
+  // The current candidate answered.
+  void answered() const;
+  // Starts over at the first candidate, for another round.
+  void restart() { at_ = 0; }
+
+ private:
+  const MirrorTable* table_;
+  std::vector<MirrorCandidate> list_;
+  std::size_t at_ = 0;
+};
+
 // A plain GET through the URL's candidates, moving on when a host cannot be reached or answers
 // 5xx. Any status may come back; only an unreachable last candidate is an error (Network).
 std::expected<net::Response, CoreError> get_with_failover(const net::HttpClient& client,

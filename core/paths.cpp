@@ -31,6 +31,8 @@ bool is_plain_coordinate_part(std::string_view part) {
   return part != "." && part != ".." && !holds_slash_or_nul(part);
 }
 
+constexpr std::string_view vanilla_folder_name = "vanilla";
+
 PathResult in_version_dir(const fs::path& data_dir, std::string_view version_id,
                           std::string_view name) {
   auto dir = version_dir(data_dir, version_id);
@@ -56,6 +58,15 @@ fs::path assets_dir(const fs::path& data_dir) { return data_dir / "assets"; }
 fs::path asset_indexes_dir(const fs::path& data_dir) { return assets_dir(data_dir) / "indexes"; }
 fs::path asset_objects_dir(const fs::path& data_dir) { return assets_dir(data_dir) / "objects"; }
 fs::path java_root_dir(const fs::path& data_dir) { return data_dir / "java"; }
+fs::path log_configs_dir(const fs::path& data_dir) { return assets_dir(data_dir) / "log_configs"; }
+
+PathResult log_config_path(const fs::path& data_dir, std::string_view id) {
+  auto path = log_configs_dir(data_dir) / id;
+  if (!check_path_component(id)) {
+    return std::unexpected(io_error(std::move(path), std::make_error_code(std::errc::invalid_argument)));
+  }
+  return path;
+}
 
 PathResult version_dir(const fs::path& data_dir, std::string_view version_id) {
   if (!check_path_component(version_id)) {
@@ -84,8 +95,11 @@ PathResult installer_work_dir(const fs::path& data_dir, std::string_view version
   return in_version_dir(data_dir, version_id, "installer");
 }
 
+fs::path instances_dir(const fs::path& data_dir) { return data_dir / "instances"; }
+fs::path vanilla_game_dir(const fs::path& data_dir) { return instances_dir(data_dir) / vanilla_folder_name; }
+
 bool is_instance_id(std::string_view id) {
-  if (id.empty() || id.size() > max_instance_id_length) return false;
+  if (id.empty() || id.size() > max_instance_id_length || id == vanilla_folder_name) return false;
   return std::ranges::all_of(id, [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
 }
 
@@ -96,8 +110,14 @@ std::expected<void, CoreError> check_instance_id(std::string_view id) {
 
 PathResult instance_dir(const fs::path& data_dir, std::string_view instance_id) {
   if (auto ok = check_instance_id(instance_id); !ok) return std::unexpected(std::move(ok).error());
-  return data_dir / "instances" / instance_id;
+  return instances_dir(data_dir) / instance_id;
 }
+
+fs::path instance_game_dir(const fs::path& data_dir, std::string_view id) {
+  return instances_dir(data_dir) / id / "minecraft";
+}
+
+fs::path instance_mods_dir(const fs::path& data_dir, std::string_view id) { return instance_game_dir(data_dir, id) / "mods"; }
 
 std::optional<fs::path> library_file_path(const fs::path& data_dir,
                                           std::string_view relative_path) {

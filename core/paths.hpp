@@ -27,6 +27,11 @@ std::filesystem::path assets_dir(const std::filesystem::path& data_dir);
 std::filesystem::path asset_indexes_dir(const std::filesystem::path& data_dir);
 std::filesystem::path asset_objects_dir(const std::filesystem::path& data_dir);
 std::filesystem::path java_root_dir(const std::filesystem::path& data_dir);
+std::filesystem::path log_configs_dir(const std::filesystem::path& data_dir);
+
+// <data>/assets/log_configs/<id>; an id that is not one plain name is Io (invalid argument) with
+// the path it would have given.
+PathResult log_config_path(const std::filesystem::path& data_dir, std::string_view id);
 
 // Version-id operations: an id that is not one plain name gives UnknownVersion with that id.
 PathResult version_dir(const std::filesystem::path& data_dir, std::string_view version_id);
@@ -36,8 +41,15 @@ PathResult natives_dir(const std::filesystem::path& data_dir, std::string_view v
 PathResult installed_marker_path(const std::filesystem::path& data_dir, std::string_view version_id);
 PathResult installer_work_dir(const std::filesystem::path& data_dir, std::string_view version_id);
 
+// <data>/instances: every instance folder, and the shared folder of plain play.
+std::filesystem::path instances_dir(const std::filesystem::path& data_dir);
+// <data>/instances/vanilla: the one game folder of every plain version, so worlds and options carry
+// over between versions. It is no instance, so its name is no instance id.
+std::filesystem::path vanilla_game_dir(const std::filesystem::path& data_dir);
+
 // The one rule for instance ids, checked before any path is built from one: 1 to 64 characters,
-// each "a" to "z", "0" to "9" or "-". That leaves no room for "." or "..", separators or drives.
+// each "a" to "z", "0" to "9" or "-", and not the name of the shared "vanilla" folder. That leaves
+// no room for "." or "..", separators or drives.
 inline constexpr std::size_t max_instance_id_length = 64;
 bool is_instance_id(std::string_view id);
 // InvalidSetting "bad instance id: {}" with the id as given.
@@ -45,6 +57,11 @@ std::expected<void, CoreError> check_instance_id(std::string_view id);
 
 // <data>/instances/<id> for an id that passes the rule above.
 PathResult instance_dir(const std::filesystem::path& data_dir, std::string_view instance_id);
+
+// <data>/instances/<id>/minecraft and its "mods" folder, without a check: callers hold an id that
+// has been read or checked already.
+std::filesystem::path instance_game_dir(const std::filesystem::path& data_dir, std::string_view id);
+std::filesystem::path instance_mods_dir(const std::filesystem::path& data_dir, std::string_view id);
 
 // The relative path is joined as one piece, its "/" kept inside; nullopt when it fails
 // check_relative_path (callers skip the library or refuse the installer, as their step requires).

@@ -52,6 +52,30 @@ std::expected<void, CoreError> check_limits(const Settings& s) {
   return {};
 }
 
+// Windows editors start a UTF-8 file with one.
+std::string_view without_byte_order_mark(std::string_view bytes) {
+  constexpr std::string_view mark = "\xEF\xBB\xBF";
+  if (bytes.starts_with(mark)) bytes.remove_prefix(mark.size());
+  return bytes;
+}
+
+// A file that no longer reads is moved aside rather than overwritten, so the user can still recover it.
+std::expected<void, CoreError> keep_unreadable_file(const std::filesystem::path& data_dir) {
+  if (load_settings(data_dir)) return {};
+  const auto target = settings_path(data_dir);
+  auto kept = target;
+  kept += ".bad";
+  std::error_code ec;
+  // rename replaces an older kept file by itself, but not a kept folder (a folder once named settings.json).
+  if (std::filesystem::is_directory(kept, ec)) {
+    std::filesystem::remove_all(kept, ec);
+    if (ec) return std::unexpected(io_error(kept, ec));
+  }
+  std::filesystem::rename(target, kept, ec);
+  if (ec) return std::unexpected(io_error(kept, ec));
+  return {};
+}
+
 }  // namespace
 
 std::expected<void, CoreError> validate_nickname(std::string_view nickname) {
@@ -80,20 +104,18 @@ std::expected<Settings, CoreError> load_settings(const std::filesystem::path& da
   auto bytes = read_file_if_exists(path);
   if (!bytes) return std::unexpected(std::move(bytes).error());
   if (!*bytes) return Settings{};
-  auto settings = json::read<Settings>(**bytes);
+  auto settings = json::read<Settings>(without_byte_order_mark(**bytes));
   if (!settings) return std::unexpected(err::Json{settings.error().to_string()});
   return *std::move(settings);
 }
 
 std::expected<void, CoreError> store_settings(const std::filesystem::path& data_dir, const Settings& settings) {
   if (auto ok = check_limits(settings); !ok) return ok;
-  // Two stores at once would share the one temporary file.
+  // Stores from two workers replace the file one after the other, in the order they took the lock.
   static std::mutex store_mutex;
   std::lock_guard lock(store_mutex);
-  const auto target = settings_path(data_dir);
-  auto temporary = target;
-  temporary.replace_extension("json.part");
-  return replace_file(target, temporary, settings_json(settings));
+  if (auto kept = keep_unreadable_file(data_dir); !kept) return kept;
+  return replace_file(settings_path(data_dir), settings_json(settings));
 }
 
 }  // namespace qm::core

@@ -46,9 +46,11 @@ constexpr auto describe(json::Tag<Settings>) {
 }
 
 // The defaults when the file is missing; Io for any other read failure, Json for a bad document.
+// A leading UTF-8 byte order mark is skipped.
 std::expected<Settings, CoreError> load_settings(const std::filesystem::path& data_dir);
 
-// Checks the limits, then writes the file through "settings.json.part". A refused call writes nothing.
+// Checks the limits, then replaces the file through a temporary file of its own. A refused call writes nothing.
+// A current file that load_settings refuses is first renamed to "settings.json.bad", replacing an older one.
 std::expected<void, CoreError> store_settings(const std::filesystem::path& data_dir, const Settings& settings);
 
 // 3 to 16 characters, each an ASCII letter, digit or "_".

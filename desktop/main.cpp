@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/log/log.hpp"
-#include "desktop/commands/info.hpp"
+#include "desktop/commands/table.hpp"
 #include "desktop/commands/update.hpp"
 #include "desktop/dispatcher/dispatcher.hpp"
 #include "desktop/services_file.hpp"
@@ -22,9 +22,9 @@
 #include "desktop/shell/webview.hpp"
 #include "desktop/startup.hpp"
 #include "desktop/state/state.hpp"
-#include "desktop/state/commands.hpp"
 #include "platform/folders.hpp"
 #include "platform/system.hpp"
+#include "platform/thread.hpp"
 
 namespace {
 
@@ -50,7 +50,7 @@ void clear_update_leftovers() {
 
 shell::AppContext build_context() {
   std::optional<std::expected<shell::AppContext, shell::ContextError>> built;
-  const bool ran = desktop::run_with_stack(context_stack_bytes, [&built] {
+  const bool ran = qm::platform::run_with_stack(context_stack_bytes, [&built] {
     built = shell::build_app_context(shell::embedded_assets(), shell::embedded_window_icon());
   });
   if (!ran) fatal("unable to create thread with 8MiB stack");
@@ -62,14 +62,10 @@ shell::AppContext build_context() {
 desktop::CommandTable command_table(const std::shared_ptr<desktop::AppState>& state, const shell::AppContext& context,
                                     std::shared_ptr<desktop::AppControl> control,
                                     const std::optional<std::string>& update_endpoint) {
-  auto commands = desktop::info_commands();
-  for (auto& command : desktop::state_commands(state, context.version)) commands.push_back(std::move(command));
   auto update_setup = desktop::default_self_update_setup(context.version, std::move(control));
   if (update_endpoint) update_setup.updater.endpoint = *update_endpoint;
-  auto setup = std::make_shared<const desktop::SelfUpdateSetup>(std::move(update_setup));
-  for (auto& command : desktop::update_commands(state, std::make_shared<desktop::PendingUpdate>(), setup))
-    commands.push_back(std::move(command));
-  return desktop::CommandTable(std::move(commands));
+  return desktop::build_command_table(state, context.version,
+                                      std::make_shared<const desktop::SelfUpdateSetup>(std::move(update_setup)));
 }
 
 shell::HostOptions host_options(const shell::AppContext& context, const std::vector<std::string>& args) {
@@ -117,7 +113,7 @@ int main(int argc, char** argv) {
   auto events = std::make_shared<desktop::EventQueue>();
   desktop::Dispatcher dispatcher(command_table(state, context, control,
                                                overrides ? std::optional(overrides->update_endpoint) : std::nullopt),
-                                 desktop::CommandEnv{state->data_dir, qm::platform::current_platform()}, pool, events);
+                                 desktop::CommandEnv{state, qm::platform::current_platform()}, pool, events);
 
   auto host = shell::Host::create(
       context, [&dispatcher](desktop::Invocation call) { dispatcher.invoke(std::move(call)); }, events,

@@ -1,7 +1,5 @@
 #include "desktop/startup.hpp"
 
-#include <pthread.h>
-
 #include <chrono>
 #include <cstdint>
 #include <system_error>
@@ -19,11 +17,6 @@ bool is_there(const fs::path& path) {
 }
 
 bool any_left(const UpdateLeftovers& leftovers) { return is_there(leftovers.old_file) || is_there(leftovers.new_file); }
-
-void* run_work(void* work) {
-  (*static_cast<std::function<void()>*>(work))();
-  return nullptr;
-}
 
 }  // namespace
 
@@ -52,18 +45,6 @@ std::expected<Cleanup, std::string> start_update_cleanup(const fs::path& executa
     return std::unexpected(std::string(error.what()));
   }
   return Cleanup::started;
-}
-
-// std::thread cannot choose its stack size; POSIX threads can (this is the Linux build's code).
-bool run_with_stack(std::size_t stack_bytes, std::function<void()> work) {
-  pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
-  pthread_t thread{};
-  const bool created = pthread_attr_setstacksize(&attributes, stack_bytes) == 0 &&
-                       pthread_create(&thread, &attributes, run_work, &work) == 0;
-  pthread_attr_destroy(&attributes);
-  if (created) pthread_join(thread, nullptr);
-  return created;
 }
 
 }  // namespace qm::desktop

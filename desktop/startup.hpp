@@ -1,6 +1,6 @@
 #pragma once
 // Start-up steps of the executable that need no window: clearing what a portable self-update left
-// beside the executable, and running a step on a thread with a stack of a chosen size.
+// beside the executable.
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -34,9 +34,5 @@ enum class Cleanup : std::uint8_t { not_needed, started };
 // with the system's text when the thread cannot be started.
 std::expected<Cleanup, std::string> start_update_cleanup(const std::filesystem::path& executable,
                                                          Pause pause = pause_one_second);
-
-// Runs the work on a new thread whose stack has the given size and waits for it; false when no
-// such thread can be created (the work has not run).
-bool run_with_stack(std::size_t stack_bytes, std::function<void()> work);
 
 }  // namespace qm::desktop

@@ -1,9 +1,11 @@
 #pragma once
 // Account records as the community API sends them: the role, the signed-in account and its game
-// profile, signed-in devices, sign-in attempts and nickname changes.
+// profile, two-factor setup, re-authentication, signed-in devices, sign-in attempts and nickname
+// changes.
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/json/json.hpp"
 
@@ -101,5 +103,34 @@ constexpr auto describe(json::Tag<NicknameChange>) {
                                       json::required("changed_at", &NicknameChange::changed_at));
 }
 
-}  // namespace qm::api
+// The answer of starting two-factor setup: the shared secret and the provisioning URL holding it.
+struct TotpSetup {
+  std::string secret;
+  std::string otpauth_url;
+};
+constexpr auto describe(json::Tag<TotpSetup>) {
+  return json::record<TotpSetup>("TotpSetup", json::required("secret", &TotpSetup::secret),
+                                 json::required("otpauth_url", &TotpSetup::otpauth_url));
+}
 
+// The answer of a re-authentication: a short-lived token for sensitive requests.
+struct Reauth {
+  std::string reauth_token;
+  std::uint64_t expires_in = 0;  // seconds
+};
+constexpr auto describe(json::Tag<Reauth>) {
+  return json::record<Reauth>("Reauth", json::required("reauth_token", &Reauth::reauth_token),
+                              json::required("expires_in", &Reauth::expires_in));
+}
+
+// The account's sign-in attempts and nickname changes, in the server's order.
+struct History {
+  std::vector<SignIn> sign_ins;
+  std::vector<NicknameChange> nicknames;
+};
+constexpr auto describe(json::Tag<History>) {
+  return json::record<History>("History", json::defaulted("sign_ins", &History::sign_ins),
+                               json::defaulted("nicknames", &History::nicknames));
+}
+
+}  // namespace qm::api

@@ -74,6 +74,12 @@ struct CommentFilter {
   std::optional<json::Uuid> news_id;
   std::optional<bool> hidden;
 };
+// Read from the `filter` argument: "q" may be absent but never null.
+constexpr auto describe(json::Tag<CommentFilter>) {
+  return json::record<CommentFilter>("CommentFilter", json::defaulted("q", &CommentFilter::q),
+                                     json::optional("news_id", &CommentFilter::news_id),
+                                     json::optional("hidden", &CommentFilter::hidden));
+}
 
 // GET "/news/{news_id}/comments?limit={limit}&offset={offset}", `limit` kept within 1 to 100: as the
 // signed-in player while a refresh token is stored, and without a token when there turns out to

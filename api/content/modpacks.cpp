@@ -57,6 +57,13 @@ ApiResult<Modpack> modpack(ApiClient& client, std::string_view slug) {
                                std::nullopt);
 }
 
+ApiResult<SignedManifest> fetch_signed_manifest(ApiClient& client, std::string_view slug, std::string_view version) {
+  return request_json<SignedManifest>(
+      client, Method::get,
+      "/modpacks/" + sanitize_path_segment(slug) + "/versions/" + sanitize_path_segment(version) + "/manifest",
+      std::nullopt, std::nullopt);
+}
+
 ApiResult<std::vector<Modpack>> staff_modpacks(ApiClient& client) {
   return request_authed<std::vector<Modpack>>(client, Method::get, "/admin/modpacks", std::nullopt);
 }

@@ -53,7 +53,20 @@ constexpr auto describe(json::Tag<Modpack>) {
       "Modpack", json::required("slug", &Modpack::slug), json::required("name", &Modpack::name),
       json::defaulted("description", &Modpack::description), json::optional("image_url", &Modpack::image_url),
       json::defaulted("listed", &Modpack::listed, listed_by_default), json::optional("latest", &Modpack::latest),
-      json::defaulted("versions", &Modpack::versions));
+      json::defaulted("versions", &Modpack::versions).omit_when_empty());
+}
+
+// A manifest as the API hands it out: the text exactly as signed, its signature and the signing
+// key's id. Read only, and handed to verify_manifest untouched.
+struct SignedManifest {
+  std::string manifest;
+  std::string signature;  // base64 of the 64-byte Ed25519 signature
+  std::string key_id;     // 16 lower-case hex digits
+};
+constexpr auto describe(json::Tag<SignedManifest>) {
+  return json::record<SignedManifest>("SignedManifest", json::required("manifest", &SignedManifest::manifest),
+                                      json::required("signature", &SignedManifest::signature),
+                                      json::required("key_id", &SignedManifest::key_id));
 }
 
 // A modpack as staff save it.
@@ -88,6 +101,9 @@ json::Value new_modpack_version_body(const NewModpackVersion& version);
 ApiResult<std::vector<Modpack>> modpacks(ApiClient& client);
 // GET "/modpacks/{slug}" without a token, the slug reduced by sanitize_path_segment.
 ApiResult<Modpack> modpack(ApiClient& client, std::string_view slug);
+// GET "/modpacks/{slug}/versions/{version}/manifest" without a token, both reduced by
+// sanitize_path_segment. It only transports: verify_manifest checks what comes back.
+ApiResult<SignedManifest> fetch_signed_manifest(ApiClient& client, std::string_view slug, std::string_view version);
 // GET "/admin/modpacks", unlisted ones included.
 ApiResult<std::vector<Modpack>> staff_modpacks(ApiClient& client);
 // No slug: POST "/admin/modpacks". A slug, even empty: PUT "/admin/modpacks/{slug}", sanitised.

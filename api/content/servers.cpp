@@ -9,6 +9,11 @@ ApiResult<std::vector<GameServer>> servers(ApiClient& client) {
   return request_json<std::vector<GameServer>>(client, Method::get, "/servers", std::nullopt, std::nullopt);
 }
 
+ApiResult<GameServer> server(ApiClient& client, std::string_view slug) {
+  return request_json<GameServer>(client, Method::get, "/servers/" + sanitize_server_slug(slug), std::nullopt,
+                                  std::nullopt);
+}
+
 ApiResult<std::vector<GameServer>> staff_servers(ApiClient& client) {
   return request_authed<std::vector<GameServer>>(client, Method::get, "/admin/servers", std::nullopt);
 }

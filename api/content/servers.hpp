@@ -76,6 +76,8 @@ constexpr auto describe(json::Tag<RconAnswer>) {
 
 // GET "/servers" without a token.
 ApiResult<std::vector<GameServer>> servers(ApiClient& client);
+// GET "/servers/{slug}" without a token, the slug reduced by sanitize_server_slug.
+ApiResult<GameServer> server(ApiClient& client, std::string_view slug);
 // GET "/admin/servers".
 ApiResult<std::vector<GameServer>> staff_servers(ApiClient& client);
 // POST "/admin/servers/{slug}/rcon" with {"command"} unchanged, the slug reduced by

@@ -127,7 +127,8 @@ constexpr auto describe(json::Tag<Product>) {
       json::defaulted("duration_days", &Product::duration_days), json::defaulted("group_key", &Product::group_key),
       json::defaulted("stock", &Product::stock), json::defaulted("per_user_limit", &Product::per_user_limit),
       json::defaulted("sort", &Product::sort), json::required("active", &Product::active),
-      json::defaulted("commands", &Product::commands), json::defaulted("revoke_commands", &Product::revoke_commands));
+      json::defaulted("commands", &Product::commands).omit_when_empty(),
+      json::defaulted("revoke_commands", &Product::revoke_commands).omit_when_empty());
 }
 
 // A top-up pack sold through the payment service.
@@ -145,6 +146,14 @@ constexpr auto describe(json::Tag<CoinPack>) {
                                 json::required("name", &CoinPack::name), json::required("coins", &CoinPack::coins),
                                 json::defaulted("price_label", &CoinPack::price_label),
                                 json::required("active", &CoinPack::active));
+}
+
+// The payment page the API opens for one top-up; read only, never written back to the UI.
+struct Checkout {
+  std::string checkout_url;
+};
+constexpr auto describe(json::Tag<Checkout>) {
+  return json::record<Checkout>("Checkout", json::required("checkout_url", &Checkout::checkout_url));
 }
 
 }  // namespace qm::api

@@ -16,6 +16,7 @@ def main() -> None:
         objects = list(json.load(f)["objects"].values())[: int(count)]
     with open(os.path.join(out, "list.tsv"), "w") as tsv, \
             open(os.path.join(out, "aria2.txt"), "w") as aria, \
+            open(os.path.join(out, "curl.txt"), "w") as curl, \
             open(os.path.join(out, "sums.sha1"), "w") as sums:
         for number, obj in enumerate(objects):
             body = os.urandom(obj["size"])
@@ -30,6 +31,7 @@ def main() -> None:
             tsv.write(f"{url}\t{dest}\t{sha1}\t{obj['size']}\n")
             aria.write(f"{url}\n  dir={os.path.dirname(dest)}\n  out={os.path.basename(dest)}\n"
                        f"  checksum=sha-1={sha1}\n")
+            curl.write(f'url = "{url}"\noutput = "{dest}"\n')
             sums.write(f"{sha1}  {dest}\n")
 
 

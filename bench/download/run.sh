@@ -1,6 +1,7 @@
 #!/bin/sh
-# Compares download_all with aria2c (fresh download), with sha1sum (every file present) and
-# measures its peak memory on one 1 GiB file, all against a local nginx on a loopback port.
+# Compares download_all with aria2c and curl -Z (fresh download; curl only writes the files, it
+# checks nothing), with sha1sum (every file present) and measures its peak memory on one 1 GiB
+# file, all against a local nginx on a loopback port.
 # Usage: bench/download/run.sh [build folder]   (default: build; the driver must be built)
 set -eu
 
@@ -51,8 +52,10 @@ echo "(a) fresh download of 3000 files, 8 in parallel"
 hyperfine -N --warmup 1 --runs "$runs" --prepare "rm -rf $target" \
   --export-json "$work/a.json" \
   -n download_all "$driver $work/list.tsv 8" \
-  -n aria2c "aria2c -q -i $work/aria2.txt -j 8 --allow-overwrite=true --auto-file-renaming=false --file-allocation=none --console-log-level=error --auto-save-interval=0"
+  -n aria2c "aria2c -q -i $work/aria2.txt -j 8 --allow-overwrite=true --auto-file-renaming=false --file-allocation=none --console-log-level=error --auto-save-interval=0" \
+  -n curl "curl -s -Z --parallel-max 8 --create-dirs -K $work/curl.txt"
 a=$(ratio "$(mean "$work/a.json" 0)" "$(mean "$work/a.json" 1)")
+a_curl=$(ratio "$(mean "$work/a.json" 0)" "$(mean "$work/a.json" 2)")
 
 echo "(b) every file present"
 rm -rf "$target"
@@ -71,6 +74,8 @@ seconds() { python3 -c "import sys; print(f'{float(sys.argv[1]):.3f} s')" "$1"; 
 echo
 echo "(a) download_all / aria2c wall time: $a (goal <= 1.0):" \
   "$(seconds "$(mean "$work/a.json" 0)") against $(seconds "$(mean "$work/a.json" 1)")"
+echo "(a) download_all / curl -Z wall time: $a_curl (goal <= 1.10):" \
+  "$(seconds "$(mean "$work/a.json" 0)") against $(seconds "$(mean "$work/a.json" 2)")"
 echo "(b) download_all / sha1sum wall time, all present: $b (goal <= 1.3):" \
   "$(seconds "$(mean "$work/b.json" 0)") against $(seconds "$(mean "$work/b.json" 1)")"
 echo "(c) peak RSS for 1 GiB: $((rss_kib / 1024)) MiB ($rss_kib KiB; goal < 64 MiB), wall $c_wall"

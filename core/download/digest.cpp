@@ -13,7 +13,22 @@ namespace {
 constexpr std::size_t read_chunk = 64 * 1024;
 
 const EVP_MD* evp_for(HashAlgorithm algorithm) {
-  return algorithm == HashAlgorithm::sha256 ? EVP_sha256() : EVP_sha1();
+  switch (algorithm) {
+    case HashAlgorithm::sha256:
+      return EVP_sha256();
+    case HashAlgorithm::blake2b512:
+      return EVP_blake2b512();
+    case HashAlgorithm::sha1:
+      break;
+  }
+  return EVP_sha1();
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -47,18 +62,36 @@ void Digest::update(std::span<const char> bytes) {
   EVP_DigestUpdate(ctx_.get(), bytes.data(), bytes.size());
 }
 
-std::string Digest::finish_hex() {
+std::string Digest::finish_bytes() {
   unsigned char raw[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_DigestFinal_ex(ctx_.get(), raw, &length);
   EVP_DigestInit_ex(ctx_.get(), evp_for(algorithm_), nullptr);
+  return std::string(reinterpret_cast<const char*>(raw), length);
+}
+
+std::string Digest::finish_hex() {
+  const std::string raw = finish_bytes();
   static constexpr char digits[] = "0123456789abcdef";
-  std::string hex(length * 2, '0');
-  for (unsigned int i = 0; i < length; ++i) {
-    hex[2 * i] = digits[raw[i] >> 4];
-    hex[2 * i + 1] = digits[raw[i] & 0xf];
+  std::string hex(raw.size() * 2, '0');
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(raw[i]);
+    hex[2 * i] = digits[byte >> 4];
+    hex[2 * i + 1] = digits[byte & 0xf];
   }
   return hex;
+}
+
+std::optional<std::string> bytes_of_hex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  std::string bytes(hex.size() / 2, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const int high = hex_value(hex[2 * i]);
+    const int low = hex_value(hex[2 * i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes[i] = static_cast<char>(high << 4 | low);
+  }
+  return bytes;
 }
 
 std::expected<bool, CoreError> file_matches_hash(const std::filesystem::path& path,

@@ -1,7 +1,9 @@
 #pragma once
-// Turns download items into verified files: each body streams into "<target>.part" with its digest
-// computed on the way and is moved over the target only when the digest matches. Every mirror
-// candidate is tried per attempt; failed attempts repeat after a pause that doubles.
+// Turns download items into verified files: each body streams into its own uniquely named
+// "<target>.<random>.part" with its digest computed on the way and is moved over the target only
+// when the digest matches; a failed transfer removes its part file. A body is stopped one byte past
+// its declared size. The mirror candidates are tried per attempt as HostFailover says; failed
+// attempts repeat after a pause that doubles.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "core/download/digest.hpp"
+#include "core/download/sink.hpp"
 #include "core/error.hpp"
 #include "core/mirrors.hpp"
 #include "core/net/http.hpp"
@@ -22,7 +25,7 @@ struct DownloadItem {
   std::string url;
   std::filesystem::path path;
   std::string hash;        // hex; 64 characters means SHA-256, any other length SHA-1
-  std::uint64_t size = 0;  // declared size, for progress counts only
+  std::uint64_t size = 0;  // declared size: progress counts and the body's bound; 0 when not known
 };
 
 struct DownloadOptions {
@@ -52,11 +55,17 @@ std::expected<void, CoreError> download_file(const DownloadOptions& options,
 // Runs the items on one curl multi handle in the calling thread, at most `parallel` at once,
 // started in list order. on_file_done is called from this thread once per finished item (a file
 // already current counts as finished). The first failing item ends the call with its error and
-// abandons the others; their ".part" files are left as they are. Items naming one target run one
-// after the other, never sharing a ".part" file: the later one starts when the earlier has finished
-// (and so finds the file current when both name the same digest), and both count as finished.
+// abandons the others. Items naming one target run one after the other: the later one starts when
+// the earlier has finished (and so finds the file current when both name the same digest), and
+// both count as finished.
 std::expected<void, CoreError> download_all(std::vector<DownloadItem> items,
                                             const DownloadOptions& options,
                                             const OnFileDone& on_file_done);
+
+// The item fetched through `sink` in one round over its mirror candidates, on the same loop as
+// download_all; a file at the target is replaced, never reused. A failure is the last candidate's
+// own error (HashMismatch for a wrong body).
+std::expected<void, CoreError> fetch_file(const net::HttpClient& client, const MirrorTable& mirrors,
+                                          const DownloadItem& item, const SinkFactory& sink);
 
 }  // namespace qm::core

@@ -21,7 +21,7 @@ constexpr std::string_view log_target = "qm_core::download";
 using Clock = std::chrono::steady_clock;
 
 enum class Phase {
-  queued_behind_twin,  // another run has the same target; waits so no ".part" is shared
+  queued_behind_twin,  // another run has the same target; it waits for the earlier one's result
   transferring,
   pausing,
 };
@@ -30,8 +30,7 @@ struct Run {
   const DownloadItem* item;
   std::filesystem::path::string_type path_key;  // the target, spelled one way
   Phase phase = Phase::transferring;
-  std::vector<MirrorCandidate> candidates;
-  std::size_t candidate = 0;
+  std::optional<HostFailover> hosts;
   std::uint32_t attempt = 1;
   std::chrono::milliseconds delay{};
   Clock::time_point resume_at{};
@@ -48,13 +47,21 @@ using Step = std::expected<void, CoreError>;
 // What follows a failed candidate when attempts are left.
 enum class Next { try_candidate, pause };
 
+// What sets one kind of download apart; the loop is the same for all.
+struct Kind {
+  SinkFactory sink;                   // none: a plain HashingFile
+  bool reuse_current = true;          // a target that already has the digest costs no request
+  bool repeated_failure_sums = true;  // the final failure is DownloadFailed, not the last one
+};
+
 class Engine {
  public:
   Engine(const std::vector<DownloadItem>& items, const DownloadOptions& options,
-         const OnFileDone& on_file_done)
+         const OnFileDone& on_file_done, const Kind& kind)
       : items_(items),
         options_(options),
         on_file_done_(on_file_done),
+        kind_(kind),
         parallel_(std::max<std::size_t>(options.parallel, 1)),
         attempts_(std::max<std::uint32_t>(options.attempts, 1)),
         multi_(curl_multi_init()) {
@@ -65,7 +72,7 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Abandons whatever is still in flight; ".part" files stay as they are.
+  // Abandons whatever is still in flight; each transfer removes its own part file.
   ~Engine() {
     for (auto& run : runs_) {
       if (run->transfer) curl_multi_remove_handle(multi_.get(), run->transfer->handle());
@@ -103,19 +110,20 @@ class Engine {
 
   // The item's first step: a file already current costs no request.
   Step begin(Run& run) {
-    auto current = file_matches_hash(run.item->path, run.item->hash);
-    if (!current) return std::unexpected(std::move(current.error()));
-    if (*current) return complete(run);
-    run.candidates = candidates(options_.mirrors.get(), run.item->url);
+    if (kind_.reuse_current) {
+      auto current = file_matches_hash(run.item->path, run.item->hash);
+      if (!current) return std::unexpected(std::move(current.error()));
+      if (*current) return complete(run);
+    }
+    run.hosts.emplace(options_.mirrors.get(), run.item->url);
     return start_candidate(run);
   }
 
   Step start_candidate(Run& run) {
     run.phase = Phase::transferring;
     while (true) {
-      const auto& candidate = run.candidates[run.candidate];
-      auto transfer = Transfer::prepare(options_.client, candidate.url,
-                                        {run.item->path, run.item->hash});
+      auto transfer = Transfer::prepare(options_.client, run.hosts->url(),
+                                        {run.item->path, run.item->hash, run.item->size}, kind_.sink);
       if (transfer) {
         run.transfer = std::move(*transfer);
         curl_easy_setopt(run.transfer->handle(), CURLOPT_PRIVATE, &run);
@@ -131,11 +139,10 @@ class Engine {
   // Logs a failed candidate and moves the run on: next candidate, a pause, or the final error.
   std::expected<Next, CoreError> record_failure(Run& run, CoreError failure) {
     log::warn(log_target, "download failed",
-              {{"url", run.candidates[run.candidate].url},
-               {"attempt", run.attempt},
-               {"error", failure.message()}});
+              {{"url", run.hosts->url()}, {"attempt", run.attempt}, {"error", failure.message()}});
+    const bool next_host = run.hosts->move_on(failure);
     run.last_failure = std::move(failure);
-    if (++run.candidate < run.candidates.size()) return Next::try_candidate;
+    if (next_host) return Next::try_candidate;
     if (run.attempt < attempts_) {
       run.phase = Phase::pausing;
       run.resume_at = Clock::now() + run.delay;
@@ -149,7 +156,7 @@ class Engine {
     CoreError& last = *run.last_failure;
     log::error(log_target, "download failed",
                {{"url", run.item->url}, {"error", last.message()}});
-    if (last.is<err::HashMismatch>()) return std::move(last);
+    if (last.is<err::HashMismatch>() || !kind_.repeated_failure_sums) return std::move(last);
     return err::DownloadFailed{attempts_, run.item->url};
   }
 
@@ -172,9 +179,7 @@ class Engine {
     auto finished = run.transfer->finish(curl_code);
     run.transfer.reset();
     if (finished) {
-      if (const auto& mirror = run.candidates[run.candidate].mirror) {
-        mark_mirror_host(options_.mirrors.get(), mirror->entry, mirror->host);
-      }
+      run.hosts->answered();
       return complete(run);
     }
     auto next = record_failure(run, std::move(finished.error()));
@@ -192,7 +197,7 @@ class Engine {
     }
     for (Run* run : due) {
       ++run->attempt;
-      run->candidate = 0;
+      run->hosts->restart();
       if (auto started = start_candidate(*run); !started) return started;
     }
     return {};
@@ -235,6 +240,7 @@ class Engine {
   const std::vector<DownloadItem>& items_;
   const DownloadOptions& options_;
   const OnFileDone& on_file_done_;
+  const Kind& kind_;
   const std::size_t parallel_;
   const std::uint32_t attempts_;
   Multi multi_;
@@ -266,7 +272,21 @@ std::expected<void, CoreError> download_all(std::vector<DownloadItem> items,
                                             const DownloadOptions& options,
                                             const OnFileDone& on_file_done) {
   if (items.empty()) return {};
-  Engine engine(items, options, on_file_done);
+  const Kind files;
+  Engine engine(items, options, on_file_done, files);
+  return engine.run();
+}
+
+std::expected<void, CoreError> fetch_file(const net::HttpClient& client, const MirrorTable& mirrors,
+                                          const DownloadItem& item, const SinkFactory& sink) {
+  const DownloadOptions once{.retry_delay = std::chrono::milliseconds(0),
+                             .client = client,
+                             .mirrors = std::cref(mirrors),
+                             .parallel = 1,
+                             .attempts = 1};
+  const Kind fetched{.sink = sink, .reuse_current = false, .repeated_failure_sums = false};
+  const std::vector<DownloadItem> items{item};
+  Engine engine(items, once, {}, fetched);
   return engine.run();
 }
 

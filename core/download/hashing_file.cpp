@@ -6,7 +6,7 @@ namespace qm::core {
 
 namespace {
 
-// The stream layer keeps no error code of its own; errno holds the failed call's reason.
+// The C stream layer keeps no error code of its own; errno holds the failed call's reason.
 std::error_code last_io_error() {
   return {errno != 0 ? errno : EIO, std::generic_category()};
 }
@@ -18,25 +18,37 @@ HashingFile::HashingFile(std::filesystem::path path, HashAlgorithm algorithm)
 
 std::expected<void, CoreError> HashingFile::open() {
   errno = 0;
-  out_.open(path_, std::ios::binary | std::ios::trunc);
-  if (!out_) return std::unexpected(io_error(path_, last_io_error()));
+  file_.reset(std::fopen(path_.c_str(), "wb"));
+  if (!file_) return std::unexpected(io_error(path_, last_io_error()));
+  // Every chunk goes out at once, so a full disk stops the transfer at the chunk that met it.
+  std::setvbuf(file_.get(), nullptr, _IONBF, 0);
   return {};
 }
 
 std::expected<void, CoreError> HashingFile::write(std::span<const char> chunk) {
   digest_.update(chunk);
   errno = 0;
-  out_.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-  if (!out_) return std::unexpected(io_error(path_, last_io_error()));
+  if (std::fwrite(chunk.data(), 1, chunk.size(), file_.get()) != chunk.size()) {
+    return std::unexpected(io_error(path_, last_io_error()));
+  }
   return {};
+}
+
+bool HashingFile::accept(std::span<const char> chunk) {
+  auto written = write(chunk);
+  if (written) return true;
+  write_failure_ = std::move(written).error();
+  return false;
 }
 
 std::expected<std::string, CoreError> HashingFile::close() {
   errno = 0;
-  out_.flush();
-  if (!out_) return std::unexpected(io_error(path_, last_io_error()));
-  out_.close();
-  if (!out_) return std::unexpected(io_error(path_, last_io_error()));
+  const bool flushed = std::fflush(file_.get()) == 0;
+  const auto flush_error = last_io_error();
+  errno = 0;
+  const bool closed = std::fclose(file_.release()) == 0;
+  if (!flushed) return std::unexpected(io_error(path_, flush_error));
+  if (!closed) return std::unexpected(io_error(path_, last_io_error()));
   return digest_.finish_hex();
 }
 

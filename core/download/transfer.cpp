@@ -4,22 +4,17 @@
 
 namespace qm::core {
 
-std::filesystem::path part_path_for(const std::filesystem::path& target) {
-  auto part = target;
-  part += ".part";
-  return part;
-}
-
-Transfer::Transfer(net::HttpClient::Easy easy, std::string url, TransferTarget target)
+Transfer::Transfer(net::HttpClient::Easy easy, std::string url, TransferTarget target, const SinkFactory& sink)
     : easy_(std::move(easy)),
       url_(std::move(url)),
       target_(std::move(target)),
-      part_(part_path_for(target_.path), algorithm_for(target_.expected_hash)),
+      body_(target_.path, algorithm_for(target_.expected_hash), target_.declared_size, sink),
       curl_error_(std::make_unique<char[]>(CURL_ERROR_SIZE)) {}
 
 std::expected<std::unique_ptr<Transfer>, CoreError> Transfer::prepare(const net::HttpClient& client,
                                                                       std::string url,
-                                                                      TransferTarget target) {
+                                                                      TransferTarget target,
+                                                                      const SinkFactory& sink) {
   const auto folder = target.path.parent_path();
   std::error_code ec;
   if (!folder.empty() && !std::filesystem::create_directories(folder, ec) && ec) {
@@ -31,7 +26,7 @@ std::expected<std::unique_ptr<Transfer>, CoreError> Transfer::prepare(const net:
   if (!easy) return std::unexpected(err::Network{std::move(easy.error())});
 
   std::unique_ptr<Transfer> transfer(
-      new Transfer(std::move(*easy), std::move(url), std::move(target)));
+      new Transfer(std::move(*easy), std::move(url), std::move(target), sink));
   CURL* handle = transfer->handle();
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, transfer.get());
@@ -50,17 +45,21 @@ std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, v
   auto* transfer = static_cast<Transfer*>(self);
   const std::size_t length = size * count;
   auto accepted = transfer->accept_chunk({data, length});
-  if (accepted) return length;
-  transfer->stopped_by_ = std::move(accepted.error());
+  if (accepted && *accepted) return length;
+  if (accepted) {
+    transfer->oversized_ = true;
+  } else {
+    transfer->stopped_by_ = std::move(accepted.error());
+  }
   return 0;
 }
 
-std::expected<void, CoreError> Transfer::accept_chunk(std::span<const char> chunk) {
-  if (!part_.is_open()) {
+std::expected<bool, CoreError> Transfer::accept_chunk(std::span<const char> chunk) {
+  if (!checked_status_) {
     if (auto refused = refused_status()) return std::unexpected(std::move(*refused));
-    if (auto opened = part_.open(); !opened) return opened;
+    checked_status_ = true;
   }
-  return part_.write(chunk);
+  return body_.accept(chunk);
 }
 
 std::optional<CoreError> Transfer::refused_status() const {
@@ -74,30 +73,16 @@ std::optional<CoreError> Transfer::refused_status() const {
 
 std::expected<void, CoreError> Transfer::finish(int curl_code) {
   if (stopped_by_) return std::unexpected(std::move(*stopped_by_));
-  if (curl_code != CURLE_OK) {
-    return std::unexpected(
-        err::Network{net::HttpClient::error_from_curl(curl_code, url_, curl_error_.get())});
+  if (!oversized_) {
+    if (curl_code != CURLE_OK) {
+      return std::unexpected(
+          err::Network{net::HttpClient::error_from_curl(curl_code, url_, curl_error_.get())});
+    }
+    if (auto refused = refused_status()) return std::unexpected(std::move(*refused));
   }
-  if (auto refused = refused_status()) return std::unexpected(std::move(*refused));
-  // An empty body never reached the body callback.
-  if (!part_.is_open()) {
-    if (auto opened = part_.open(); !opened) return opened;
-  }
-  auto actual = part_.close();
+  auto actual = body_.finish();
   if (!actual) return std::unexpected(std::move(actual.error()));
-  return verify_and_move(*actual);
-}
-
-std::expected<void, CoreError> Transfer::verify_and_move(const std::string& actual_hash) {
-  if (!digest_matches(target_.expected_hash, actual_hash)) {
-    std::error_code ignored;
-    std::filesystem::remove(part_.path(), ignored);
-    return std::unexpected(err::HashMismatch{target_.path, target_.expected_hash, actual_hash});
-  }
-  std::error_code ec;
-  std::filesystem::rename(part_.path(), target_.path, ec);
-  if (ec) return std::unexpected(io_error(target_.path, ec));
-  return {};
+  return body_.place_if_matches(target_.expected_hash, *actual);
 }
 
 }  // namespace qm::core

@@ -1,6 +1,7 @@
 #pragma once
-// One GET of one mirror candidate on an easy handle: the body streams into the item's ".part"
-// file while the digest is fed, and only a body with the expected digest is moved over the target.
+// One GET of one mirror candidate on an easy handle: the body streams into its own BodyFile while
+// the digest is fed, and only a body with the expected digest is moved over the target.
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -8,27 +9,27 @@
 #include <span>
 #include <string>
 
-#include "core/download/hashing_file.hpp"
+#include "core/download/body_file.hpp"
 #include "core/error.hpp"
 #include "core/net/http.hpp"
 
 namespace qm::core {
 
-// "<name>.part" beside the target.
-std::filesystem::path part_path_for(const std::filesystem::path& target);
-
 struct TransferTarget {
   std::filesystem::path path;
   std::string expected_hash;
+  std::uint64_t declared_size = 0;  // 0: not known, so not bounded
 };
 
 class Transfer {
  public:
   // Creates the target's folder and an easy handle for the URL; nothing is sent until the handle
-  // joins a multi handle. The Transfer must stay where it is while the handle runs.
+  // joins a multi handle. The Transfer must stay where it is while the handle runs; `sink` must
+  // outlive it.
   static std::expected<std::unique_ptr<Transfer>, CoreError> prepare(const net::HttpClient& client,
                                                                      std::string url,
-                                                                     TransferTarget target);
+                                                                     TransferTarget target,
+                                                                     const SinkFactory& sink);
 
   CURL* handle() const { return easy_.get(); }
 
@@ -36,19 +37,20 @@ class Transfer {
   std::expected<void, CoreError> finish(int curl_code);
 
  private:
-  Transfer(net::HttpClient::Easy easy, std::string url, TransferTarget target);
+  Transfer(net::HttpClient::Easy easy, std::string url, TransferTarget target, const SinkFactory& sink);
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
-  std::expected<void, CoreError> accept_chunk(std::span<const char> chunk);
+  std::expected<bool, CoreError> accept_chunk(std::span<const char> chunk);
   std::optional<CoreError> refused_status() const;
-  std::expected<void, CoreError> verify_and_move(const std::string& actual_hash);
 
   net::HttpClient::Easy easy_;
   std::string url_;
   TransferTarget target_;
-  HashingFile part_;  // created at the first body byte, so an error status leaves none
-  std::optional<CoreError> stopped_by_;  // why the body callback stopped the transfer
+  BodyFile body_;
+  bool checked_status_ = false;
+  bool oversized_ = false;               // stopped one byte past the declared size
+  std::optional<CoreError> stopped_by_;  // why the body callback stopped the transfer otherwise
   std::unique_ptr<char[]> curl_error_;
 };
 

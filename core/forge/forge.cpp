@@ -7,7 +7,6 @@
 #include "core/download/download.hpp"
 #include "core/fs.hpp"
 #include "core/game/kept_document.hpp"
-#include "core/fs.hpp"
 #include "core/forge/maven_sha1.hpp"
 #include "core/forge/install_profile.hpp"
 #include "core/forge/processors.hpp"
@@ -110,9 +109,8 @@ std::expected<void, CoreError> run_processors(const ForgeInstall& install, const
 }
 
 std::expected<void, CoreError> write_installed(const ForgePlaces& places, std::string_view version_json) {
-  if (auto made = create_folders(places.version_json.parent_path()); !made) return made;
-  if (auto written = write_file_in_place(places.version_json, version_json); !written) return written;
-  if (auto marked = write_file_in_place(places.marker, installed_mark); !marked) return marked;
+  if (auto written = replace_file(places.version_json, version_json); !written) return written;
+  if (auto marked = replace_file(places.marker, installed_mark); !marked) return marked;
   std::error_code ignored;  // a work folder left behind costs disk space, nothing else
   fs::remove_all(places.work_dir, ignored);
   return {};

@@ -13,10 +13,9 @@ namespace {
 std::expected<std::string, CoreError> fetch_body(const net::HttpClient& client, std::string_view url) {
   auto response = get_with_failover(client, url);
   if (!response) return std::unexpected(std::move(response).error());
-  if (response->status >= 400 && response->status <= 599) {
-    return std::unexpected(err::Network{net::status_error(response->status, std::string(url))});
-  }
-  return std::move(response->body);
+  auto document = net::require_success(std::move(*response), url);
+  if (!document) return std::unexpected(err::Network{std::move(document).error()});
+  return std::move(document->body);
 }
 
 std::string sha1_hex(std::string_view bytes) {
@@ -28,9 +27,7 @@ std::string sha1_hex(std::string_view bytes) {
 }  // namespace
 
 std::expected<void, CoreError> save_json_atomically(const std::filesystem::path& target, std::string_view bytes) {
-  auto temporary = target;
-  temporary.replace_extension("json.part");
-  return replace_file(target, temporary, bytes);
+  return replace_file(target, bytes);
 }
 
 std::expected<std::string, CoreError> read_whole_file(const std::filesystem::path& path) {

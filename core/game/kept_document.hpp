@@ -13,8 +13,8 @@
 
 namespace qm::core {
 
-// Writes through "<stem>.json.part" beside the target and renames it over the target, creating
-// the folder first; readers see the old file or the whole new one.
+// Replaces the target through its own temporary file beside it (replace_file), creating the folder
+// first; readers see the old file or the whole new one.
 std::expected<void, CoreError> save_json_atomically(const std::filesystem::path& target, std::string_view bytes);
 
 // The whole file at `path`; a missing file is Io with the path.

@@ -15,10 +15,9 @@ std::expected<VersionManifest, CoreError> fetch_version_manifest(const net::Http
   const std::string url = services.version_manifest_base + std::string(manifest_path);
   auto response = get_with_failover(client, url);
   if (!response) return std::unexpected(std::move(response).error());
-  if (response->status >= 400 && response->status <= 599) {
-    return std::unexpected(err::Network{net::status_error(response->status, url)});
-  }
-  auto manifest = json::read<VersionManifest>(response->body);
+  auto document = net::require_success(std::move(*response), url);
+  if (!document) return std::unexpected(err::Network{std::move(document).error()});
+  auto manifest = json::read<VersionManifest>(document->body);
   if (!manifest) {
     return std::unexpected(
         err::Network{net::HttpError{net::HttpErrorKind::decode, url, std::nullopt, manifest.error().to_string()}});

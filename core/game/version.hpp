@@ -1,6 +1,6 @@
 #pragma once
-// A version document: main class, game jar, libraries, asset index, Java and arguments of one
-// game version.
+// A version document: main class, game jar, libraries, asset index, Java, arguments and logging
+// configuration of one game version.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +55,47 @@ constexpr auto describe(json::Tag<JavaVersion>) {
                                    json::required("majorVersion", &JavaVersion::major_version));
 }
 
+// The logging configuration file the game is started with, fetched like a library.
+struct LogConfigFile {
+  std::string id;  // names assets/log_configs/ID
+  std::string sha1;
+  std::uint64_t size = 0;
+  std::string url;
+
+  bool operator==(const LogConfigFile&) const = default;
+};
+
+constexpr auto describe(json::Tag<LogConfigFile>) {
+  return json::record<LogConfigFile>(
+      "LogConfigFile", json::required("id", &LogConfigFile::id), json::required("sha1", &LogConfigFile::sha1),
+      json::required("size", &LogConfigFile::size), json::required("url", &LogConfigFile::url));
+}
+
+struct ClientLogging {
+  std::string argument;  // a JVM argument with "${path}" where the file's path goes
+  LogConfigFile file;
+  std::string type;  // "log4j2-xml"
+
+  bool operator==(const ClientLogging&) const = default;
+};
+
+constexpr auto describe(json::Tag<ClientLogging>) {
+  return json::record<ClientLogging>("ClientLogging", json::required("argument", &ClientLogging::argument),
+                                     json::required("file", &ClientLogging::file),
+                                     json::required("type", &ClientLogging::type));
+}
+
+// A document's "logging" block; Forge's version documents carry an empty one.
+struct Logging {
+  std::optional<ClientLogging> client;
+
+  bool operator==(const Logging&) const = default;
+};
+
+constexpr auto describe(json::Tag<Logging>) {
+  return json::record<Logging>("Logging", json::optional("client", &Logging::client).omit_when_none());
+}
+
 struct VersionDetails {
   std::string id;
   VersionType type = VersionType::release;
@@ -67,6 +108,7 @@ struct VersionDetails {
   std::optional<Arguments> arguments;
   // The whole game argument line of older versions; independent of `arguments`.
   std::optional<std::string> minecraft_arguments;
+  std::optional<Logging> logging;
 
   bool operator==(const VersionDetails&) const = default;
 };
@@ -80,7 +122,8 @@ constexpr auto describe(json::Tag<VersionDetails>) {
       json::optional("javaVersion", &VersionDetails::java_version),
       json::defaulted("libraries", &VersionDetails::libraries),
       json::optional("arguments", &VersionDetails::arguments),
-      json::optional("minecraftArguments", &VersionDetails::minecraft_arguments));
+      json::optional("minecraftArguments", &VersionDetails::minecraft_arguments),
+      json::optional("logging", &VersionDetails::logging).omit_when_none());
 }
 
 // Exactly one document with white space around it; the error carries line and column.

@@ -22,4 +22,6 @@ void serialize_arguments(json::Writer& writer, const std::optional<Arguments>& a
 
 void serialize_library(json::Writer& writer, const Library& library) { json::write(writer, library); }
 
+void serialize_logging(json::Writer& writer, const Logging& logging) { json::write(writer, logging); }
+
 }  // namespace qm::core

@@ -9,6 +9,7 @@
 #include "core/game/arguments.hpp"
 #include "core/game/library.hpp"
 #include "core/game/rules.hpp"
+#include "core/game/version.hpp"
 #include "core/json/writer.hpp"
 
 namespace qm::core {
@@ -24,5 +25,7 @@ void serialize_artifact(json::Writer& writer, const Artifact& artifact);
 void serialize_arguments(json::Writer& writer, const std::optional<Arguments>& arguments);
 // One library as a value.
 void serialize_library(json::Writer& writer, const Library& library);
+// A "logging" block as a value; a block without a client configuration is "{}".
+void serialize_logging(json::Writer& writer, const Logging& logging);
 
 }  // namespace qm::core

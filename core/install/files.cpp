@@ -24,6 +24,15 @@ std::expected<DownloadItem, CoreError> game_jar_item(const VersionDetails& versi
   return DownloadItem{client.url, std::move(*jar), ascii_lower(client.sha1), client.size};
 }
 
+std::expected<std::optional<DownloadItem>, CoreError> log_config_item(const VersionDetails& version,
+                                                                      const std::filesystem::path& data_dir) {
+  if (!version.logging || !version.logging->client) return std::nullopt;
+  const LogConfigFile& file = version.logging->client->file;
+  auto path = log_config_path(data_dir, file.id);
+  if (!path) return std::unexpected(std::move(path).error());
+  return DownloadItem{file.url, std::move(*path), ascii_lower(file.sha1), file.size};
+}
+
 std::vector<DownloadItem> native_jar_items(std::span<const NativeArchive> archives, SeenTargets& seen) {
   std::vector<DownloadItem> items;
   for (const NativeArchive& archive : archives) {

@@ -38,19 +38,22 @@ void append(std::vector<DownloadItem>& to, std::vector<DownloadItem> more) {
   to.insert(to.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 }
 
-// Libraries first, then the native jars, the game jar and the asset objects: one list, so the
-// whole version downloads with one engine run and one "files" progress.
+// Libraries first, then the native jars, the game jar, the logging configuration and the asset
+// objects: one list, so the whole version downloads with one engine run and one "files" progress.
 std::expected<std::vector<DownloadItem>, CoreError> version_files(InstallRun& run, const VersionDetails& version,
                                                                   std::span<const NativeArchive> natives) {
   auto index = fetch_asset_index(run.client, run.data_dir, version.asset_index);
   if (!index) return std::unexpected(std::move(index).error());
   auto game_jar = game_jar_item(version, run.data_dir);
   if (!game_jar) return std::unexpected(std::move(game_jar).error());
+  auto log_config = log_config_item(version, run.data_dir);
+  if (!log_config) return std::unexpected(std::move(log_config).error());
 
   SeenTargets seen;
   auto items = library_items(version.libraries, run.data_dir, run.platform, seen);
   append(items, native_jar_items(natives, seen));
   items.push_back(std::move(*game_jar));
+  if (*log_config) items.push_back(std::move(**log_config));
   append(items, asset_object_items(*index, run.data_dir, run.services.game));
   return items;
 }

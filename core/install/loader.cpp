@@ -35,7 +35,7 @@ std::string_view loader_version(const Loader& loader) {
 
 VersionDetails with_loader_profile(VersionDetails game, LoaderProfile profile) {
   return merge_loader_layer(std::move(game), LoaderLayer{std::move(profile.main_class), std::move(profile.arguments),
-                                                         std::move(profile.libraries)});
+                                                         std::move(profile.libraries), std::move(profile.logging)});
 }
 
 std::expected<VersionDetails, CoreError> merge_profile_loader(const net::HttpClient& client,

@@ -25,7 +25,7 @@ std::optional<MavenLoader> installer_loader(const Loader& loader);
 // The loader's version text; empty for vanilla.
 std::string_view loader_version(const Loader& loader);
 
-// The game's document with the profile's main class, arguments and libraries laid over it.
+// The game's document with the profile's main class, arguments, libraries and logging laid over it.
 VersionDetails with_loader_profile(VersionDetails game, LoaderProfile profile);
 
 // Fabric or Quilt: the profile fetched (or its saved copy) and merged; any other loader leaves the

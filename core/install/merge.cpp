@@ -33,12 +33,17 @@ std::optional<Arguments> merge_arguments(std::optional<Arguments> game, std::opt
   return game;
 }
 
+std::optional<Logging> merge_logging(std::optional<Logging> game, std::optional<Logging> loader) {
+  return loader && loader->client ? loader : game;
+}
+
 }  // namespace
 
 VersionDetails merge_loader_layer(VersionDetails game, LoaderLayer loader) {
   game.libraries = merge_libraries(std::move(game.libraries), std::move(loader.libraries));
   game.arguments = merge_arguments(std::move(game.arguments), std::move(loader.arguments));
   game.main_class = std::move(loader.main_class);
+  game.logging = merge_logging(std::move(game.logging), std::move(loader.logging));
   return game;
 }
 

@@ -16,10 +16,12 @@ struct LoaderLayer {
   std::string main_class;
   std::optional<Arguments> arguments;
   std::vector<Library> libraries;
+  std::optional<Logging> logging;
 };
 
 // The loader's libraries first, in order, then the game's whose `library_key` no loader library
-// has; the loader's game and JVM arguments after the game's; the loader's main class. Id, jar,
+// has; the loader's game and JVM arguments after the game's; the loader's main class; the
+// loader's logging block only when it names a client configuration (Forge's is empty). Id, jar,
 // asset index and Java stay the game's: the game jar on the classpath keeps its own name, which
 // Forge's module ignore list expects to see as "${version_name}.jar".
 VersionDetails merge_loader_layer(VersionDetails game, LoaderLayer loader);

@@ -20,19 +20,29 @@ namespace {
 constexpr std::string_view log_target = "qm_core::instances";
 constexpr std::string_view instance_file = "instance.json";
 
-fs::path instances_root(const fs::path& data_dir) { return data_dir / "instances"; }
-
 std::expected<Instance, CoreError> parse_instance(std::string_view bytes) {
   auto instance = json::read<Instance>(bytes);
   if (!instance) return std::unexpected(err::Json{instance.error().to_string()});
   return *std::move(instance);
 }
 
-// Left out quietly when its file cannot be read: folders such as the shared "vanilla" one hold none.
+// The folder is the instance's id, whatever its file claims, so a copied folder never writes into,
+// starts or keeps the play time of the one it was copied from.
+std::expected<Instance, CoreError> parse_instance_in(std::string_view bytes, std::string_view id) {
+  auto instance = parse_instance(bytes);
+  if (instance) instance->id = std::string(id);
+  return instance;
+}
+
+// Left out quietly when its name is no instance id or its file cannot be read, as the shared
+// "vanilla" folder.
 std::optional<Instance> scan_entry(const fs::path& folder) {
+  const auto name = folder.filename().u8string();
+  const std::string id(name.begin(), name.end());
+  if (!is_instance_id(id)) return std::nullopt;
   auto bytes = read_file_if_exists(folder / instance_file);
   if (!bytes || !*bytes) return std::nullopt;
-  auto instance = parse_instance(**bytes);
+  auto instance = parse_instance_in(**bytes, id);
   if (!instance) {
     log::warn(log_target, "skipping broken instance",
               {{"folder", folder.string()}, {"error", instance.error().message()}});
@@ -67,12 +77,13 @@ void sort_for_scan(std::vector<Instance>& instances) {
 
 // Creating the folder claims the id, so two creations at once cannot both take it.
 std::expected<std::string, CoreError> claim_free_id(const fs::path& data_dir, const std::string& base) {
-  const fs::path root = instances_root(data_dir);
+  const fs::path root = instances_dir(data_dir);
+  if (auto made = create_folders(root); !made) return std::unexpected(std::move(made).error());
   std::error_code ec;
-  fs::create_directories(root, ec);
-  if (ec) return std::unexpected(io_error(root, ec));
   for (std::uint64_t suffix = 1;; ++suffix) {
     std::string id = suffix == 1 ? base : fmt::format("{}-{}", base, suffix);
+    // A name such as "Vanilla" gives the name of the shared folder, which is no instance id.
+    if (!is_instance_id(id)) continue;
     const fs::path folder = root / id;
     const bool created = fs::create_directory(folder, ec);
     if (created) return id;
@@ -94,18 +105,18 @@ std::expected<Instance, CoreError> read_instance(const fs::path& data_dir, std::
   auto bytes = read_file_if_exists(path);
   if (!bytes) return std::unexpected(std::move(bytes).error());
   if (!*bytes) return std::unexpected(io_error(path, std::make_error_code(std::errc::no_such_file_or_directory)));
-  return parse_instance(**bytes);
+  return parse_instance_in(**bytes, id);
 }
 
 std::expected<void, CoreError> write_instance(const fs::path& data_dir, const Instance& instance) {
   auto folder = instance_dir(data_dir, instance.id);
   if (!folder) return std::unexpected(std::move(folder).error());
   const fs::path target = *folder / instance_file;
-  return replace_file(target, part_path(target), instance_file_text(instance));
+  return replace_file(target, instance_file_text(instance));
 }
 
 std::expected<std::vector<Instance>, CoreError> scan_instances(const fs::path& data_dir) {
-  const fs::path root = instances_root(data_dir);
+  const fs::path root = instances_dir(data_dir);
   std::error_code ec;
   fs::directory_iterator it(root, ec);
   if (ec == std::errc::no_such_file_or_directory) return std::vector<Instance>{};
@@ -123,8 +134,11 @@ std::expected<Instance, CoreError> create_instance_on_disk(const fs::path& data_
                                                            std::string_view version, Loader loader) {
   auto trimmed_name = validate_instance_name(name);
   if (!trimmed_name) return std::unexpected(std::move(trimmed_name).error());
+  // The version names its folder below versions/ once the instance is installed.
   const auto trimmed_version = text::trim_whitespace(version);
-  if (trimmed_version.empty()) return std::unexpected(err::UnknownVersion{std::string(version)});
+  if (trimmed_version.empty() || !check_path_component(trimmed_version)) {
+    return std::unexpected(err::UnknownVersion{std::string(version)});
+  }
 
   auto id = claim_free_id(data_dir, instance_id_from_name(*trimmed_name));
   if (!id) return std::unexpected(std::move(id).error());
@@ -134,19 +148,10 @@ std::expected<Instance, CoreError> create_instance_on_disk(const fs::path& data_
                     .loader = std::move(loader),
                     .created_at = unix_now()};
   if (auto written = write_instance(data_dir, instance); !written) return std::unexpected(std::move(written).error());
-  const fs::path mods = instance_mods_dir(data_dir, instance.id);
-  std::error_code ec;
-  fs::create_directories(mods, ec);
-  if (ec) return std::unexpected(io_error(mods, ec));
+  if (auto made = create_folders(instance_mods_dir(data_dir, instance.id)); !made) {
+    return std::unexpected(std::move(made).error());
+  }
   return instance;
-}
-
-fs::path instance_game_dir(const fs::path& data_dir, std::string_view id) {
-  return instances_root(data_dir) / id / "minecraft";
-}
-
-fs::path instance_mods_dir(const fs::path& data_dir, std::string_view id) {
-  return instance_game_dir(data_dir, id) / "mods";
 }
 
 }  // namespace qm::core

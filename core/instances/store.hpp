@@ -15,25 +15,25 @@
 
 namespace qm::core {
 
-// Io with the path when the file is missing or unreadable, Json when it does not parse.
+// Io with the path when the file is missing or unreadable, Json when it does not parse. The id is
+// the folder's, whatever the file claims.
 std::expected<Instance, CoreError> read_instance(const std::filesystem::path& data_dir, std::string_view id);
 
-// Replaces "instance.json" through "instance.json.part", so a failed write leaves the old file.
+// Replaces "instance.json" through a temporary file of its own, so a failed write leaves the old file.
+// A change to an existing instance goes through update_instance (edit.hpp), which holds its lock.
 std::expected<void, CoreError> write_instance(const std::filesystem::path& data_dir, const Instance& instance);
 
-// Every instance whose file reads and parses: those played first, most recent first, then the
-// rest, each group by lower-cased name. A folder without a readable file (the shared "vanilla"
-// folder) is left out quietly, one that does not parse with a warning. No instances folder: none.
+// Every instance whose file reads and parses, its id its folder's: those played first, most recent
+// first, then the rest, each group by lower-cased name. A folder whose name is no instance id (the
+// shared "vanilla" folder) or without a readable file is left out quietly, one that does not parse
+// with a warning. No instances folder: none.
 std::expected<std::vector<Instance>, CoreError> scan_instances(const std::filesystem::path& data_dir);
 
-// Checks the name and the version, takes the first free id of instance_id_from_name, "-2", "-3",
-// ..., and writes the new instance with its mods folder.
+// Checks the name and the version (which must be able to name a folder), takes the first free
+// instance id of instance_id_from_name, "-2", "-3", ..., and writes the new instance with its mods
+// folder.
 std::expected<Instance, CoreError> create_instance_on_disk(const std::filesystem::path& data_dir,
                                                            std::string_view name, std::string_view version,
                                                            Loader loader);
-
-// Path computations without a check: callers hold an id that has been read or checked already.
-std::filesystem::path instance_game_dir(const std::filesystem::path& data_dir, std::string_view id);
-std::filesystem::path instance_mods_dir(const std::filesystem::path& data_dir, std::string_view id);
 
 }  // namespace qm::core

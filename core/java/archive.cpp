@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/archive/extract.hpp"
+#include "core/archive/link_scan.hpp"
 
 namespace qm::core {
 
@@ -39,7 +40,11 @@ std::expected<fs::path, CoreError> runtime_root(const fs::path& work) {
   std::vector<fs::path> entries;
   for (; it != fs::directory_iterator(); it.increment(ec)) entries.push_back(it->path());
   if (ec) return std::unexpected(io_error(work, ec));
-  if (entries.size() == 1 && fs::is_directory(entries.front(), ec)) return entries.front();
+  // A link as the only entry stays a link inside the runtime: renamed into place, it would point
+  // the whole runtime elsewhere.
+  if (entries.size() == 1 && fs::symlink_status(entries.front(), ec).type() == fs::file_type::directory) {
+    return entries.front();
+  }
   return work;
 }
 
@@ -49,6 +54,16 @@ Step move_into_place(const fs::path& root, const fs::path& destination) {
   fs::rename(root, destination, ec);
   if (ec) return std::unexpected(io_error(destination, ec));
   return {};
+}
+
+// The runtime folder is checked where it will stand: its links are judged against the folder that
+// becomes the destination, not against the work folder around it.
+Step unpack_into(const fs::path& archive, const fs::path& work, const fs::path& destination, ArchiveKind kind) {
+  if (auto extracted = extract_archive(archive, work, kind); !extracted) return extracted;
+  const auto root = runtime_root(work);
+  if (!root) return std::unexpected(root.error());
+  if (auto links = check_links_stay_inside(*root, archive); !links) return links;
+  return move_into_place(*root, destination);
 }
 
 }  // namespace
@@ -64,11 +79,9 @@ std::expected<void, CoreError> unpack_runtime_archive(const fs::path& archive,
                                                       ArchiveKind kind) {
   const fs::path work = unpack_work_dir(destination);
   if (auto prepared = prepare_work_dir(work); !prepared) return prepared;
-  if (auto extracted = extract_archive(archive, work, kind); !extracted) return extracted;
-  const auto root = runtime_root(work);
-  if (!root) return std::unexpected(root.error());
-  if (auto moved = move_into_place(*root, destination); !moved) return moved;
-  return remove_if_present(work);
+  auto unpacked = unpack_into(archive, work, destination, kind);
+  if (auto removed = remove_if_present(work); !removed && unpacked) return removed;
+  return unpacked;
 }
 
 }  // namespace qm::core

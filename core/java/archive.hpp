@@ -14,7 +14,10 @@ enum class ArchiveKind { zip, tar_gz };
 std::filesystem::path unpack_work_dir(const std::filesystem::path& destination);
 
 // Blocking. A single top folder in the archive becomes the destination itself; otherwise the
-// archive's top level does. A failed ZIP is BadArchive, a failed tar.gz is Io with the archive.
+// archive's top level does. A failed ZIP is BadArchive, a failed tar.gz is Io with the archive;
+// a symbolic link that resolves outside the runtime folder (alone or through other links) is
+// BadArchive naming the link for both kinds. On failure the destination is as it was and the
+// work folder is gone.
 std::expected<void, CoreError> unpack_runtime_archive(const std::filesystem::path& archive,
                                                       const std::filesystem::path& destination,
                                                       ArchiveKind kind);

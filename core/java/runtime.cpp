@@ -29,10 +29,9 @@ std::expected<AdoptiumPackage, CoreError> query_package(const net::HttpClient& c
   const std::string url = adoptium_query_url(services, platform, major);
   auto response = get_with_failover(client, url);
   if (!response) return std::unexpected(std::move(response).error());
-  if (response->status >= 400 && response->status <= 599) {
-    return std::unexpected(err::Network{net::status_error(response->status, url)});
-  }
-  auto package = pick_adoptium_package(response->body, platform);
+  auto document = net::require_success(std::move(*response), url);
+  if (!document) return std::unexpected(err::Network{std::move(document).error()});
+  auto package = pick_adoptium_package(document->body, platform);
   if (!package) return std::unexpected(std::move(package).error());
   if (!*package)
     return std::unexpected(err::NoJavaRuntime{major, platform::platform_text(platform)});

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "core/fs.hpp"
 #include "core/install/install.hpp"
 #include "core/launch/crash.hpp"
 #include "core/launch/play_time.hpp"
@@ -78,13 +79,6 @@ std::expected<GameCommandLine, CoreError> session_command_line(const LaunchConte
   });
 }
 
-std::expected<void, CoreError> create_game_dir(const std::filesystem::path& game_dir) {
-  std::error_code error;
-  std::filesystem::create_directories(game_dir, error);
-  if (error) return std::unexpected(io_error(game_dir, error));
-  return {};
-}
-
 void send_exited(EventChannel& channel, const GameExit& exit) {
   // A crash-report path that is no text cannot be written as an event; the caller still gets it.
   if (auto event = exited_event(exit)) send_game_event(channel, *event);
@@ -111,7 +105,7 @@ std::expected<GameExit, LaunchError> launch_game(const LaunchContext& context, E
   auto line = session_command_line(context, request, *settings, std::move(*installed), server);
   if (!line) return std::unexpected(std::move(line).error());
   ask_join_ticket(context);
-  if (auto created = create_game_dir(request.game_dir); !created) return std::unexpected(std::move(created).error());
+  if (auto created = create_folders(request.game_dir); !created) return std::unexpected(std::move(created).error());
   const auto reports_before = crash_report_names(request.game_dir);
 
   send_game_event(channel, game_event::Started{});

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/fs.hpp"
 #include "core/game/rules.hpp"
 #include "core/text/sha1.hpp"
 #include "core/launch/natives_unpack.hpp"
@@ -115,9 +116,7 @@ std::vector<NativeArchive> native_archives(std::span<const Library> libraries,
 
 std::expected<void, CoreError> extract_natives(std::span<const NativeArchive> archives,
                                                const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return std::unexpected(io_error(folder, error));
+  if (auto made = create_folders(folder); !made) return made;
   for (const NativeArchive& archive : archives) {
     if (auto unpacked = unpack_native_archive(archive, folder); !unpacked) return unpacked;
   }

@@ -76,7 +76,7 @@ class NativeUnpacking {
     if (archive_entry_filetype(entry) != AE_IFREG || target->empty()) return {};
     auto bytes = read_data();
     if (!bytes) return std::unexpected(std::move(bytes).error());
-    return replace_file(*target, part_path(*target), *bytes);
+    return replace_file(*target, *bytes);
   }
 
   // The file the entry becomes, empty when the layout leaves it out.

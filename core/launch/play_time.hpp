@@ -15,7 +15,8 @@ struct PlaySession {
   std::uint64_t ended_at = 0;  // Unix seconds
 };
 
-// Reads the instance afresh, so that changes made while the game ran are kept, and writes it back.
+// Reads the instance afresh under its lock, so that changes made while the game ran are kept, and
+// writes it back.
 std::expected<void, CoreError> record_play_session(const std::filesystem::path& data_dir,
                                                    std::string_view instance_id, const PlaySession& session);
 

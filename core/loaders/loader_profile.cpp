@@ -26,6 +26,10 @@ std::string loader_profile_json(const LoaderProfile& profile) {
   writer.begin_array();
   for (const Library& library : profile.libraries) serialize_library(writer, library);
   writer.end_array();
+  if (profile.logging) {
+    writer.key("logging");
+    serialize_logging(writer, *profile.logging);
+  }
   writer.end_object();
   return writer.take();
 }

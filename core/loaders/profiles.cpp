@@ -65,8 +65,7 @@ std::expected<void, CoreError> fill_checksums(const net::HttpClient& client, Loa
 }
 
 std::expected<void, CoreError> save_profile(const std::filesystem::path& path, const LoaderProfile& profile) {
-  if (auto folder = create_folders(path.parent_path()); !folder) return folder;
-  return write_file_in_place(path, loader_profile_json(profile));
+  return replace_file(path, loader_profile_json(profile));
 }
 
 }  // namespace

@@ -4,17 +4,12 @@
 
 namespace qm::core {
 
-bool is_error_status(int status) { return status >= 400 && status <= 599; }
-
-CoreError status_failure(int status, std::string_view url) {
-  return err::Network{net::status_error(status, std::string(url))};
-}
-
 std::expected<net::Response, CoreError> get_success(const net::HttpClient& client, std::string_view url) {
   auto response = get_with_failover(client, url);
   if (!response) return std::unexpected(std::move(response).error());
-  if (is_error_status(response->status)) return std::unexpected(status_failure(response->status, url));
-  return response;
+  auto document = net::require_success(std::move(*response), url);
+  if (!document) return std::unexpected(err::Network{std::move(document).error()});
+  return std::move(*document);
 }
 
 CoreError decode_failure(std::string_view url, const json::Error& error) {

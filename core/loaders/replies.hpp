@@ -11,11 +11,6 @@
 
 namespace qm::core {
 
-bool is_error_status(int status);
-
-// Network with the status and the requested URL.
-CoreError status_failure(int status, std::string_view url);
-
 // The reply of a GET through the host fail-over; an error status is Network.
 std::expected<net::Response, CoreError> get_success(const net::HttpClient& client, std::string_view url);
 

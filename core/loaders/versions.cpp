@@ -56,8 +56,9 @@ std::expected<std::vector<LoaderVersion>, CoreError> fetch_loader_versions(const
   auto response = get_with_failover(client, url);
   if (!response) return std::unexpected(std::move(response).error());
   if (response->status == not_found) return std::vector<LoaderVersion>{};
-  if (is_error_status(response->status)) return std::unexpected(status_failure(response->status, url));
-  auto entries = decode_reply<std::vector<LoaderEntry>>(response->body, url);
+  auto document = net::require_success(std::move(*response), url);
+  if (!document) return std::unexpected(err::Network{std::move(document).error()});
+  auto entries = decode_reply<std::vector<LoaderEntry>>(document->body, url);
   if (!entries) return std::unexpected(std::move(entries).error());
 
   std::vector<LoaderVersion> versions;

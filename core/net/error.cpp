@@ -1,7 +1,6 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
-
 #include "core/net/http.hpp"
 
 namespace qm::net {
@@ -91,7 +90,18 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t mib = 1024 * 1024;
+  if (bytes >= mib && bytes % mib == 0) return fmt::format("{} MiB", bytes / mib);
+  return fmt::format("{} bytes", bytes);
+}
+
 }  // namespace
+
+HttpError body_too_large(std::string url, std::size_t cap) {
+  return HttpError{HttpErrorKind::body, std::move(url), std::nullopt,
+                   fmt::format("the body is larger than {}", size_text(cap))};
+}
 
 std::string HttpError::to_string() const {
   std::string line = fmt::format("{} for url ({})", headline(*this), one_line(url));

@@ -3,6 +3,7 @@
 // proxy mode fixed when it is built. Every failure is an HttpError value that keeps its kind,
 // the status and the URL, so callers can tell a refused connection from a 404.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -79,9 +80,22 @@ struct BodySink {
   std::function<bool(std::span<const char>)> on_chunk;
 };
 
+// Bounds on a transfer that stops making progress, set on every handle the client makes; nothing
+// bounds a whole request, so big files on slow links still finish. Either ends the transfer with
+// CURLE_OPERATION_TIMEDOUT; send and stream report a connection attempt that ran out as kind
+// connect (no request byte left, so another host may be tried) and a silent transfer as timeout.
+struct StallBounds {
+  std::chrono::milliseconds connect{30'000};  // each connection attempt, TLS handshake included
+  std::chrono::seconds silence{60};           // receiving nothing; libcurl counts whole seconds
+};
+
+inline constexpr std::size_t default_document_cap = 64 * 1024 * 1024;
+
 struct ClientOptions {
   std::string user_agent;
   ProxyConfig proxy;
+  StallBounds stall{};
+  std::size_t document_cap = default_document_cap;  // decoded bytes send() gathers into memory
 };
 
 class HttpClient {
@@ -92,13 +106,14 @@ class HttpClient {
   explicit HttpClient(ClientOptions options);
 
   // Sends the request and gathers the body. Any status is a response; only transport failures are
-  // errors.
+  // errors, and a decoded body past the client's document cap (kind body).
   std::expected<Response, HttpError> send(const Request& request) const;
   // Sends the request and streams the body to the sink; nothing is buffered whole.
   std::expected<ResponseHead, HttpError> stream(const Request& request, const BodySink& sink) const;
 
   // For callers that drive many transfers on one curl multi handle themselves: an easy handle set
-  // up exactly as send() sets one up (user agent, proxy, redirects, gzip, shared connections).
+  // up exactly as send() sets one up (user agent, proxy, redirects, gzip, shared connections,
+  // stall bounds).
   // The caller installs its own write and header callbacks and owns the handle. libcurl follows
   // the redirects here, so a request that carries credentials (Authorization, X-Reauth-Token,
   // Cookie, Proxy-Authorization) is refused: those would follow a redirect to any host.
@@ -108,7 +123,8 @@ class HttpClient {
   };
   using Easy = std::unique_ptr<CURL, EasyDeleter>;
   std::expected<Easy, HttpError> prepare(const Request& request) const;
-  // Turns the result code of a finished transfer into the error value send() would have given.
+  // Turns the result code of a finished transfer into the error value send() would have given,
+  // except that any time-out stays kind timeout: the code alone cannot tell a connection attempt.
   static HttpError error_from_curl(int curl_code, std::string url, std::string_view detail);
 
   const ClientOptions& options() const;
@@ -120,6 +136,13 @@ class HttpClient {
 
 // The error status as an HttpError (kind status), as callers that refuse 4xx/5xx report it.
 HttpError status_error(int status, std::string url);
+// 4xx and 5xx: the statuses a request for a document refuses.
+bool is_error_status(int status);
+// The answer to a request for a document, or its error status as status_error naming `url`, the
+// address the caller asked for (a mirror may have given the answer).
+std::expected<Response, HttpError> require_success(Response response, std::string_view url);
+// Kind body: the decoded body went past `cap` bytes.
+HttpError body_too_large(std::string url, std::size_t cap);
 
 // "404 Not Found"; an unknown status gives its number and "<unknown status code>".
 std::string status_text(int status);

@@ -93,4 +93,11 @@ HttpError status_error(int status, std::string url) {
   return HttpError{HttpErrorKind::status, std::move(url), status, {}};
 }
 
+bool is_error_status(int status) { return status >= 400 && status <= 599; }
+
+std::expected<Response, HttpError> require_success(Response response, std::string_view url) {
+  if (!is_error_status(response.status)) return response;
+  return std::unexpected(status_error(response.status, std::string(url)));
+}
+
 }  // namespace qm::net

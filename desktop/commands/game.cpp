@@ -22,11 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Every plain version runs in this one folder, so worlds and options carry over between versions.
-constexpr std::string_view vanilla_folder_id = "vanilla";
-
-fs::path vanilla_game_dir(const fs::path& data_dir) { return data_dir / "instances" / vanilla_folder_id; }
-
 CommandResult<void> install_instance(const AppState& state, const fs::path& data_dir,
                                      const core::LaunchRequest& request, core::EventChannel& channel) {
   auto settings = from_core(core::load_settings(data_dir));
@@ -63,14 +58,11 @@ Command play_command(std::string_view name, std::string_view key, Play run) {
 CommandResult<core::LaunchRequest> load_instance_for_command(const fs::path& data_dir, std::string_view instance_id) {
   auto instance = from_core(core::read_instance(data_dir, instance_id));
   if (!instance) return std::unexpected(std::move(instance).error());
-  // The folder read is the instance, whatever id its file claims: a copied folder never starts,
-  // or keeps the play time of, the one it was copied from.
-  std::string id(instance_id);
   return core::LaunchRequest{
       .loader = std::move(instance->loader),
       .version = std::move(instance->version),
-      .game_dir = core::instance_game_dir(data_dir, id),
-      .instance_id = std::move(id),
+      .game_dir = core::instance_game_dir(data_dir, instance->id),
+      .instance_id = std::move(instance->id),
       .memory_mb = instance->memory_mb,
   };
 }
@@ -93,7 +85,7 @@ CommandResult<core::GameExit> play(AppState& state, std::string_view version_id,
   return run_game_session(state, channel,
                           core::LaunchRequest{.loader = core::loader::Vanilla{},
                                               .version = std::string(version_id),
-                                              .game_dir = vanilla_game_dir(*data_dir),
+                                              .game_dir = core::vanilla_game_dir(*data_dir),
                                               .instance_id = std::nullopt,
                                               .memory_mb = std::nullopt});
 }

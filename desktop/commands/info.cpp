@@ -7,6 +7,7 @@
 #include "core/settings.hpp"
 #include "core/text/utf8.hpp"
 #include "desktop/dispatcher/bind.hpp"
+#include "desktop/state/state.hpp"
 #include "platform/opener.hpp"
 #include "qm/build_settings.hpp"
 
@@ -50,14 +51,16 @@ CommandResult<void> open_external(std::string_view url) {
   const auto address = text::trim_whitespace(url);
   if (!is_openable(address)) return std::unexpected(launcher_error("only https links can be opened"));
   if (auto opened = platform::open_in_browser(address); !opened)
-    return std::unexpected(launcher_error(fmt::format("could not open the browser: {}", opened.error().message)));
+    return std::unexpected(browser_error(opened.error().message));
   return {};
 }
 
 std::vector<Command> info_commands() {
   return {
       command("app_info", Runs::at_once,
-              [](const CommandEnv& env) { return app_info(env.data_dir, env.platform); }),
+              [](const CommandEnv& env) {
+                return app_info(env.state ? env.state->data_dir : std::nullopt, env.platform);
+              }),
       command("offline_uuid", Runs::at_once,
               [](const CommandEnv&, const std::string& nickname) { return offline_uuid(nickname); },
               arg<std::string>("nickname")),

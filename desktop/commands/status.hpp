@@ -13,6 +13,7 @@
 #include "desktop/dispatcher/command_error.hpp"
 #include "desktop/dispatcher/dispatcher.hpp"
 #include "desktop/state/state.hpp"
+#include "desktop/updater/version.hpp"
 
 namespace qm::desktop {
 
@@ -51,20 +52,6 @@ constexpr auto describe(json::Tag<LauncherUpdateStatus>) {
       json::required("current", &LauncherUpdateStatus::current),
       json::required("latest", &LauncherUpdateStatus::latest), json::required("min", &LauncherUpdateStatus::min));
 }
-
-// Compared major first, then minor, then patch.
-struct VersionTriple {
-  std::uint64_t major = 0;
-  std::uint64_t minor = 0;
-  std::uint64_t patch = 0;
-
-  friend auto operator<=>(const VersionTriple&, const VersionTriple&) = default;
-};
-
-// "v1.2.3-beta+7" reads as (1, 2, 3): white space and leading lower-case "v"s dropped, everything
-// from "-" or "+" on ignored, missing pieces 0, a fourth piece unread. None when a piece read is
-// not a run of digits that fits 64 bits.
-std::optional<VersionTriple> parse_launcher_version(std::string_view text);
 
 // Up to date unless a version parses and the current one lies below it: the minimum first, then
 // the latest.

@@ -43,12 +43,17 @@ std::string path_text(const std::filesystem::path& path) {
 
 CommandResult<void> install_with_installer(PendingUpdate& pending, core::EventChannel& events,
                                            const SelfUpdateSetup& setup, AvailableUpdate update) {
-  auto installer = download_update(update, progress_events(events));
+  const auto target = installer_path();
+  if (!target) {
+    pending.store(std::move(update));
+    return std::unexpected(update_error(target.error()));
+  }
+  auto installer = download_update(update, progress_events(events), *target);
   if (!installer) {
     pending.store(std::move(update));
     return std::unexpected(update_error(installer.error()));
   }
-  if (auto installed = install_update(update, *installer, *setup.app); !installed) {
+  if (auto installed = install_update(update, std::move(*installer), *setup.app); !installed) {
     pending.store(std::move(update));
     return std::unexpected(update_error(installed.error()));
   }
@@ -61,17 +66,24 @@ CommandResult<void> install_portable(PendingUpdate& pending, core::EventChannel&
                                      const SelfUpdateSetup& setup, AvailableUpdate update) {
   const auto portable = portable_update(update);
   if (!portable) return std::unexpected(launcher_error(no_portable_build));
-  const auto new_build = download_update(*portable, progress_events(events));
-  if (!new_build) {
-    pending.store(std::move(update));
-    return std::unexpected(update_error(new_build.error()));
-  }
   const auto executable = setup.executable_path();
   if (!executable) {
     pending.store(std::move(update));
     return std::unexpected(replace_error(executable.error()));
   }
-  if (auto swapped = replace_executable(swap_paths(*executable), *new_build); !swapped) {
+  const SwapPaths paths = swap_paths(*executable);
+  auto new_build = download_update(*portable, progress_events(events), paths.new_build);
+  if (!new_build) {
+    pending.store(std::move(update));
+    return std::unexpected(update_error(new_build.error()));
+  }
+  const auto place = [&](const std::filesystem::path&) {
+    auto placed = new_build->place();
+    if (placed) return std::error_code();
+    const auto* io = placed.error().get<core::err::Io>();
+    return io ? io->error : std::make_error_code(std::errc::io_error);
+  };
+  if (auto swapped = replace_executable(paths, place); !swapped) {
     pending.store(std::move(update));
     return std::unexpected(replace_error(swapped.error()));
   }

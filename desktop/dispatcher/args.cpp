@@ -19,7 +19,9 @@ Refusal unreadable_payload(std::string_view command, const json::Error& error) {
 std::expected<CallArguments, Refusal> CallArguments::of(std::string_view command,
                                                         const Payload& payload) {
   const auto* json_payload = std::get_if<JsonPayload>(&payload);
-  if (json_payload == nullptr) return CallArguments(std::string(command), std::nullopt);
+  if (json_payload == nullptr) {
+    return CallArguments(std::string(command), std::nullopt, std::get<BytesPayload>(payload).bytes);
+  }
   auto value = json::read_value(json_payload->text, json::KeyOrder::sorted);
   if (!value) return std::unexpected(unreadable_payload(command, value.error()));
   return CallArguments(std::string(command), std::move(*value));

@@ -20,6 +20,12 @@ struct BytesPayload {
 };
 using Payload = std::variant<JsonPayload, BytesPayload>;
 
+// The call's body taken whole, as the image upload takes it: the raw bytes, or none when the page
+// sent JSON. The bytes belong to the call's payload.
+struct RawBody {
+  std::optional<std::string_view> bytes;
+};
+
 // A plain text made by the shell, without a code, answered before the command function runs.
 struct Refusal {
   std::string text;
@@ -56,11 +62,14 @@ class CallArguments {
     return convert<std::optional<T>>(key, **found);
   }
 
+  RawBody raw_body() const { return RawBody{bytes_}; }
+
   const std::string& command() const { return command_; }
 
  private:
-  CallArguments(std::string command, std::optional<json::Value> payload)
-      : command_(std::move(command)), payload_(std::move(payload)) {}
+  CallArguments(std::string command, std::optional<json::Value> payload,
+                std::optional<std::string_view> bytes = std::nullopt)
+      : command_(std::move(command)), payload_(std::move(payload)), bytes_(bytes) {}
 
   // The key's value or nullptr when absent; refused outright for a bytes payload.
   std::expected<const json::Value*, Refusal> lookup(std::string_view key) const;
@@ -76,6 +85,7 @@ class CallArguments {
 
   std::string command_;
   std::optional<json::Value> payload_;  // none: the payload was bytes
+  std::optional<std::string_view> bytes_;
 };
 
 }  // namespace qm::desktop

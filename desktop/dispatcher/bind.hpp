@@ -43,6 +43,9 @@ constexpr OptionalArg<T> optional_arg(std::string_view key) {
   return {key};
 }
 constexpr EventsArg events_arg() { return {}; }
+// The call's whole body, given to the function as a RawBody.
+struct RawBodyArg {};
+constexpr RawBodyArg raw_body_arg() { return {}; }
 
 namespace detail {
 
@@ -61,6 +64,8 @@ inline std::expected<QueuedChannel, Refusal> read_arg(const Call& call, const Ev
   if (!id) return std::unexpected(std::move(id).error());
   return QueuedChannel(ChannelId{*id}, call.events);
 }
+
+inline std::expected<RawBody, Refusal> read_arg(const Call& call, const RawBodyArg&) { return call.args.raw_body(); }
 
 template <class T>
 inline constexpr bool is_command_result = false;

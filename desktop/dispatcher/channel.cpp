@@ -4,10 +4,16 @@
 
 namespace qm::desktop {
 
+void EventQueue::set_wake(Wake wake) {
+  std::lock_guard lock(mutex_);
+  wake_ = std::move(wake);
+}
+
 bool EventQueue::push(ChannelMessage message) {
   std::lock_guard lock(mutex_);
   if (closed_) return false;
   queue_.push_back(std::move(message));
+  if (queue_.size() == 1 && wake_) wake_();
   return true;
 }
 

@@ -29,6 +29,12 @@ struct ChannelMessage {
 class EventQueue {
  public:
   using Deliver = std::function<void(const ChannelMessage&)>;
+  // Asks the draining thread to drain; called with the queue locked.
+  using Wake = std::function<void()>;
+
+  // Called by each push that finds the queue empty, so once per wait; none: the reader drains on
+  // its own schedule. Once this returns, the wake it replaced is never called again.
+  void set_wake(Wake wake);
 
   // Safe from any thread; false once the queue is closed (the page has gone).
   bool push(ChannelMessage message);
@@ -41,6 +47,7 @@ class EventQueue {
  private:
   std::mutex mutex_;
   std::deque<ChannelMessage> queue_;
+  Wake wake_;
   bool closed_ = false;
 };
 

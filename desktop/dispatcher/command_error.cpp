@@ -3,6 +3,8 @@
 #include <type_traits>
 #include <variant>
 
+#include <fmt/format.h>
+
 namespace qm::desktop {
 
 namespace {
@@ -67,6 +69,10 @@ CommandError command_error_from_api(api::ApiError error) {
 
 CommandError launcher_error(std::string_view message) {
   return CommandError{"launcher", std::string(message)};
+}
+
+CommandError browser_error(std::string_view reason) {
+  return launcher_error(fmt::format("could not open the browser: {}", reason));
 }
 
 json::Value command_error_to_json(CommandError error) {

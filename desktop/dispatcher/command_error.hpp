@@ -26,6 +26,8 @@ CommandError command_error_from_core(core::CoreError error);
 CommandError command_error_from_api(api::ApiError error);
 // A command's own refusal: code "launcher".
 CommandError launcher_error(std::string_view message);
+// The opener could not hand an address to the browser: code "launcher" with the opener's text.
+CommandError browser_error(std::string_view reason);
 
 // {"code", "message"}: an object ordered by key, so "code" comes first.
 json::Value command_error_to_json(CommandError error);

@@ -21,6 +21,8 @@
 
 namespace qm::desktop {
 
+class AppState;
+
 // A command's result as JSON text ("null" for a command without a result).
 struct Ok {
   std::string json;
@@ -41,8 +43,8 @@ struct Invocation {
 
 // What the shell hands the commands besides the page's arguments; it outlives every call.
 struct CommandEnv {
-  std::optional<std::filesystem::path> data_dir;  // none: the system gave no data folder
-  platform::Platform platform;                    // the platform the build targets
+  std::shared_ptr<AppState> state;  // null only for a table whose commands need none
+  platform::Platform platform;      // the platform the build targets
 };
 
 // Everything a command's handler sees of one call.

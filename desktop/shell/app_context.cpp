@@ -12,7 +12,7 @@ namespace qm::desktop::shell {
 namespace {
 
 constexpr std::string_view log_target = "quillmarsh_launcher_lib::shell";
-constexpr std::string_view package_version_text = "0.1.43";
+constexpr std::string_view package_version_text = build::package_version;
 
 // The last source is the origin under which a Windows host answers the page's calls.
 constexpr std::string_view security_policy =

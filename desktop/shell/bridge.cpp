@@ -1,6 +1,10 @@
 #include "desktop/shell/bridge.hpp"
 
 #include <fmt/format.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <array>
 
 #include "core/json/json.hpp"
 #include "core/json/writer.hpp"
@@ -16,12 +20,42 @@ struct Overload : F... {
 
 Refusal malformed(std::string_view detail) { return Refusal{fmt::format("malformed bridge message: {}", detail)}; }
 
+// The script's one stand-in, replaced by the secret before the script is injected.
+constexpr std::string_view secret_stand_in = "\"@CALL_SECRET@\"";
+
 }  // namespace
 
 bool is_app_origin(std::string_view uri) {
   if (!uri.starts_with(app_origin)) return false;
   const auto rest = uri.substr(app_origin.size());
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+std::optional<std::string> make_call_secret() {
+  std::array<unsigned char, call_secret_bytes> bytes{};
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return std::nullopt;
+  std::string hex;
+  for (const unsigned char byte : bytes) hex += fmt::format("{:02x}", byte);
+  OPENSSL_cleanse(bytes.data(), bytes.size());
+  return hex;
+}
+
+std::string bridge_script_with(std::string_view secret) {
+  std::string script(bridge_script());
+  const auto at = script.find(secret_stand_in);
+  if (at != std::string::npos) script.replace(at, secret_stand_in.size(), fmt::format("\"{}\"", secret));
+  return script;
+}
+
+bool is_call_secret(std::string_view given, std::string_view secret) {
+  // The length is no secret: every secret has the same one.
+  return !secret.empty() && given.size() == secret.size() &&
+         CRYPTO_memcmp(given.data(), secret.data(), secret.size()) == 0;
+}
+
+std::expected<PageCall, Refusal> read_bridge_call(std::string_view message, std::string_view secret) {
+  if (!is_call_secret(message.substr(0, secret.size()), secret)) return std::unexpected(call_without_secret());
+  return read_page_call(message.substr(secret.size()));
 }
 
 std::expected<PageCall, Refusal> read_page_call(std::string_view message) {
@@ -35,6 +69,8 @@ std::expected<PageCall, Refusal> read_page_call(std::string_view message) {
 }
 
 Refusal caller_refused() { return Refusal{"the backend answers only window main on the application's own origin"}; }
+
+Refusal call_without_secret() { return Refusal{"the backend answers only the bridge of the window's top frame"}; }
 
 Refusal unknown_window_operation(std::string_view operation) {
   return Refusal{fmt::format("unknown window operation {}", operation)};

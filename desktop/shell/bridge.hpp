@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,9 +24,23 @@ inline constexpr std::string_view app_origin = "quillmarsh://localhost";
 inline constexpr std::string_view message_handler = "quillmarsh";
 // POSTs below this path carry a command's raw bytes: /__invoke/<command>.
 inline constexpr std::string_view bytes_call_path = "/__invoke/";
+// The request header in which a raw-bytes call carries the secret.
+inline constexpr std::string_view secret_header = "X-Quillmarsh-Secret";
+// The secret's random bytes, written as twice as many lower-case hex digits.
+inline constexpr std::size_t call_secret_bytes = 32;
 
 // The text of bridge.js, embedded at build time.
 std::string_view bridge_script();
+
+// Made at start-up from the system's random source; none when it gives no random bytes.
+std::optional<std::string> make_call_secret();
+
+// The bridge script holding the secret. WebKit shows the message handler to every frame of the
+// page, so the secret, which only the top frame's bridge holds, is what tells its calls apart.
+std::string bridge_script_with(std::string_view secret);
+
+// Compared in constant time, so that the answer's timing tells a guesser nothing.
+bool is_call_secret(std::string_view given, std::string_view secret);
 
 // Scheme "quillmarsh", host "localhost", no port or user; what follows is free.
 bool is_app_origin(std::string_view uri);
@@ -40,9 +55,12 @@ struct PageCall {
 
 // The handler's message: the JSON array [kind, name, arguments JSON].
 std::expected<PageCall, Refusal> read_page_call(std::string_view message);
+// What the bridge posts: the secret, then at once the page call's JSON array.
+std::expected<PageCall, Refusal> read_bridge_call(std::string_view message, std::string_view secret);
 
 // The shell's own refusals.
 Refusal caller_refused();
+Refusal call_without_secret();
 Refusal unknown_window_operation(std::string_view operation);
 Refusal window_operation_refused(std::string_view operation, std::string_view window);
 

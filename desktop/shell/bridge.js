@@ -3,11 +3,18 @@
 // Calls go as one JSON text ["invoke", command, arguments JSON] or ["window", operation, arguments
 // JSON] to the "quillmarsh" message handler, which answers {"ok": value} or {"err": value}; raw
 // bytes go as the body of a POST to /__invoke/<command> on the page's own origin, answered alike.
+// Every call carries the secret that the shell wrote into this script: the message text begins
+// with it, a POST has it in its X-Quillmarsh-Secret header. Frames see the handler but not it.
 (() => {
   "use strict";
   if (Object.hasOwn(window, "__QUILLMARSH__")) return;
 
+  const secret = "@CALL_SECRET@";
+  // Taken now, so that no later script of the page can listen in on what is sent.
   const handler = window.webkit.messageHandlers.quillmarsh;
+  const postMessage = handler.postMessage.bind(handler);
+  const send = window.fetch.bind(window);
+  const stringify = JSON.stringify;
   const channels = new Map();
   let lastChannel = 0;
 
@@ -18,7 +25,7 @@
   }
 
   function post(kind, name, args) {
-    return handler.postMessage(JSON.stringify([kind, String(name), JSON.stringify(args ?? {})])).then(settle);
+    return postMessage(secret + stringify([kind, String(name), stringify(args ?? {})])).then(settle);
   }
 
   function isBytes(value) {
@@ -48,7 +55,11 @@
   function invoke(command, args = {}) {
     const used = channelsOf(args);
     const answered = isBytes(args)
-      ? fetch(`/__invoke/${encodeURIComponent(command)}`, { method: "POST", body: args })
+      ? send(`/__invoke/${encodeURIComponent(command)}`, {
+          method: "POST",
+          body: args,
+          headers: { "X-Quillmarsh-Secret": secret },
+        })
           .then((response) => response.text())
           .then(settle)
       : post("invoke", command, args);

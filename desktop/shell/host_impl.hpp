@@ -45,6 +45,7 @@ struct Host::Impl {
   Invoker invoker;
   std::shared_ptr<EventQueue> events;
   std::shared_ptr<ReplyBox> replies;
+  std::string secret;  // every call of the bridge carries it; never logged
 
   GtkWindow* window = nullptr;  // both null once the window is closed
   WebKitWebView* view = nullptr;
@@ -71,6 +72,8 @@ bool caller_allowed(const Host::Impl& host);
 
 // outbox.cpp
 void start_outbox(Host::Impl& host);
+// Neither answers nor messages wake the window after this.
+void stop_outbox(Host::Impl& host);
 // The answer reaches the reply through the outbox, after the call's channel messages.
 void invoke_backend(Host::Impl& host, std::string name, Payload payload, PendingReply reply);
 

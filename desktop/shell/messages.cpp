@@ -39,7 +39,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     return TRUE;
   }
   char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
-  auto call = read_page_call(text != nullptr ? text : "");
+  auto call = read_bridge_call(text != nullptr ? text : "", host.secret);
   g_free(text);
   if (!call) {
     reply_now(message, reply, call.error());
@@ -65,7 +65,7 @@ void connect_message_handler(Host::Impl& host) {
   g_signal_connect(host.content, signal.c_str(), G_CALLBACK(on_script_message), &host);
   webkit_user_content_manager_register_script_message_handler_with_reply(host.content, handler.c_str(), nullptr);
 
-  const std::string script(bridge_script());
+  const std::string script = bridge_script_with(host.secret);
   WebKitUserScript* bridge = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(host.content, bridge);

@@ -1,18 +1,10 @@
 // Calls in flight and the outbox that answers them on the window's thread, after the channel
-// messages their commands queued first.
+// messages their commands queued first; answers and messages alike wake it, so nothing polls.
 #include "desktop/shell/host_impl.hpp"
 
 namespace qm::desktop::shell {
 
 namespace {
-
-constexpr gint64 poll_interval_us = 10'000;  // channel messages have no wake of their own
-
-void poll_while_pending(Host::Impl& host) {
-  if (host.pending.empty()) return;
-  if (g_source_get_ready_time(host.outbox) == -1)
-    g_source_set_ready_time(host.outbox, g_get_monotonic_time() + poll_interval_us);
-}
 
 void flush_outbox(Host::Impl& host) {
   flush(
@@ -41,7 +33,6 @@ gboolean dispatch_outbox(GSource* source, GSourceFunc, gpointer) {
   g_source_set_ready_time(source, -1);
   auto& host = *reinterpret_cast<OutboxSource*>(source)->host;
   flush_outbox(host);
-  poll_while_pending(host);
   return G_SOURCE_CONTINUE;
 }
 
@@ -88,7 +79,6 @@ void PendingReply::send(const Answer& answer) {
 void invoke_backend(Host::Impl& host, std::string name, Payload payload, PendingReply reply) {
   const CallId call = ++host.last_call;
   host.pending.emplace(call, std::move(reply));
-  poll_while_pending(host);
   host.invoker(Invocation{std::move(name), std::move(payload),
                           [replies = host.replies, call](Answer answer) { replies->put(call, std::move(answer)); }});
 }
@@ -96,9 +86,22 @@ void invoke_backend(Host::Impl& host, std::string name, Payload payload, Pending
 void start_outbox(Host::Impl& host) {
   host.outbox = g_source_new(&outbox_funcs, sizeof(OutboxSource));
   reinterpret_cast<OutboxSource*>(host.outbox)->host = &host;
-  g_source_set_ready_time(host.outbox, -1);
+  // Whatever was queued before the window opened goes out at the loop's first turn.
+  g_source_set_ready_time(host.outbox, 0);
   g_source_attach(host.outbox, nullptr);
-  host.replies = std::make_shared<ReplyBox>([source = host.outbox] { g_source_set_ready_time(source, 0); });
+  // Both wakes may come from any worker; GLib's ready time is safe to set from any thread.
+  const auto wake = [source = host.outbox] { g_source_set_ready_time(source, 0); };
+  host.replies = std::make_shared<ReplyBox>(wake);
+  host.events->set_wake(wake);
+}
+
+void stop_outbox(Host::Impl& host) {
+  if (host.replies) host.replies->close();
+  if (host.events) host.events->set_wake(nullptr);
+  if (host.outbox != nullptr) {
+    g_source_destroy(host.outbox);
+    g_source_unref(std::exchange(host.outbox, nullptr));
+  }
 }
 
 }  // namespace qm::desktop::shell

@@ -39,9 +39,18 @@ void refuse(WebKitURISchemeRequest* request, const Refusal& refusal) {
   respond(request, answer_text(refusal), "application/json", std::nullopt);
 }
 
+bool carries_secret(const Host::Impl& host, WebKitURISchemeRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  if (headers == nullptr) return false;
+  const std::string name(secret_header);
+  const char* given = soup_message_headers_get_one(headers, name.c_str());
+  return given != nullptr && is_call_secret(given, host.secret);
+}
+
 void bytes_call(Host::Impl& host, WebKitURISchemeRequest* request, std::string_view path) {
   if (webkit_uri_scheme_request_get_web_view(request) != host.view || !caller_allowed(host))
     return refuse(request, caller_refused());
+  if (!carries_secret(host, request)) return refuse(request, call_without_secret());
   const std::string escaped(path.substr(bytes_call_path.size()));
   char* name = g_uri_unescape_string(escaped.c_str(), nullptr);
   if (name == nullptr) return refuse(request, Refusal{"malformed bridge message: the command name is not percent-encoded text"});

@@ -136,6 +136,9 @@ std::expected<std::unique_ptr<Host>, ShellError> Host::create(const AppContext& 
   host->context = context;
   host->invoker = std::move(invoker);
   host->events = std::move(events);
+  auto secret = make_call_secret();
+  if (!secret) return std::unexpected(ShellError{"the system gave no random bytes for the bridge's secret"});
+  host->secret = std::move(*secret);
   const auto& settings = host->context.main_window;
 
   WebKitWebsiteDataManager* data = data_manager(settings, options);
@@ -164,11 +167,7 @@ Host::Host(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Host::~Host() = default;
 
 Host::Impl::~Impl() {
-  if (replies) replies->close();
-  if (outbox != nullptr) {
-    g_source_destroy(outbox);
-    g_source_unref(outbox);
-  }
+  stop_outbox(*this);
   pending.clear();
   if (window != nullptr) gtk_widget_destroy(GTK_WIDGET(window));
   if (content != nullptr) g_object_unref(content);

@@ -5,9 +5,9 @@
 
 #include "core/json/json.hpp"
 #include "core/net/url.hpp"
-#include "desktop/commands/status.hpp"
 #include "desktop/state/state.hpp"
 #include "desktop/updater/updater.hpp"
+#include "desktop/updater/version.hpp"
 #include "qm/build_settings.hpp"
 
 namespace qm::desktop {

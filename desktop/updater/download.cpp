@@ -1,7 +1,9 @@
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 
+#include "core/download/body_file.hpp"
 #include "desktop/updater/updater.hpp"
 
 namespace qm::desktop {
@@ -18,19 +20,31 @@ std::optional<std::uint64_t> content_length(const net::ResponseHead& head) {
   return value;
 }
 
+std::expected<MinisignPrehash, UpdaterError> prehash_of(core::BodyFile& body) {
+  auto hex = body.finish();
+  if (!hex) return std::unexpected(UpdaterError{hex.error().message()});
+  const auto bytes = core::bytes_of_hex(*hex);
+  MinisignPrehash hash{};
+  std::copy_n(bytes->begin(), hash.size(), reinterpret_cast<char*>(hash.data()));
+  return hash;
+}
+
 }  // namespace
 
-std::expected<std::string, UpdaterError> download_update(const AvailableUpdate& update,
-                                                         const DownloadProgress& progress) {
+std::expected<core::StagedFile, UpdaterError> download_update(const AvailableUpdate& update,
+                                                            const DownloadProgress& progress,
+                                                            const std::filesystem::path& target) {
   if (!update.session) return std::unexpected(UpdaterError{"the update was not offered by a check"});
   const net::Request request{.method = "GET",
                              .url = update.download_url,
                              .headers = {{"Accept", "application/octet-stream"}},
                              .body = std::nullopt,
                              .timeout = std::nullopt};
+  const core::SinkFactory plain_file;
+  core::BodyFile body(target, core::HashAlgorithm::blake2b512, 0, plain_file);
   std::optional<int> refused_status;
+  std::optional<core::CoreError> write_failure;
   std::optional<std::uint64_t> total;
-  std::string bytes;
   const net::BodySink sink{
       .on_head =
           [&](const net::ResponseHead& head) {
@@ -43,7 +57,10 @@ std::expected<std::string, UpdaterError> download_update(const AvailableUpdate& 
           },
       .on_chunk =
           [&](std::span<const char> piece) {
-            bytes.append(piece.data(), piece.size());
+            if (auto accepted = body.accept(piece); !accepted) {
+              write_failure = std::move(accepted).error();
+              return false;
+            }
             if (progress.on_piece) progress.on_piece(piece.size(), total);
             return true;
           },
@@ -53,13 +70,16 @@ std::expected<std::string, UpdaterError> download_update(const AvailableUpdate& 
     return std::unexpected(
         UpdaterError{fmt::format("Download request failed with status: {}", net::status_text(*refused_status))});
   }
+  if (write_failure) return std::unexpected(UpdaterError{write_failure->message()});
   if (!head) return std::unexpected(UpdaterError{head.error().to_string()});
   if (progress.on_complete) progress.on_complete();
 
-  if (auto verified = verify_minisign(update.session->key, bytes, update.signature); !verified) {
+  const auto hash = prehash_of(body);
+  if (!hash) return std::unexpected(hash.error());
+  if (auto verified = verify_minisign_prehashed(update.session->key, *hash, update.signature); !verified) {
     return std::unexpected(UpdaterError{std::move(verified).error()});
   }
-  return bytes;
+  return std::move(body.part());
 }
 
 }  // namespace qm::desktop

@@ -100,10 +100,10 @@ bool verified(const std::array<std::uint8_t, crypto_sign_BYTES>& signature, std:
                                      message.size(), key.key.data()) == 0;
 }
 
-std::string blake2b_512(std::string_view data) {
-  std::string digest(crypto_generichash_BYTES_MAX, '\0');
-  crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), digest.size(),
-                     reinterpret_cast<const unsigned char*>(data.data()), data.size(), nullptr, 0);
+MinisignPrehash blake2b_512(std::string_view data) {
+  MinisignPrehash digest{};
+  crypto_generichash(digest.data(), digest.size(), reinterpret_cast<const unsigned char*>(data.data()), data.size(),
+                     nullptr, 0);
   return digest;
 }
 
@@ -133,13 +133,21 @@ std::expected<MinisignPublicKey, std::string> read_minisign_public_key(std::stri
 std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key, std::string_view data,
                                                  std::string_view encoded_signature) {
   if (sodium_init() < 0) return std::unexpected(std::string(no_library));
+  return verify_minisign_prehashed(key, blake2b_512(data), encoded_signature);
+}
+
+std::expected<void, std::string> verify_minisign_prehashed(const MinisignPublicKey& key,
+                                                           const MinisignPrehash& file_hash,
+                                                           std::string_view encoded_signature) {
+  if (sodium_init() < 0) return std::unexpected(std::string(no_library));
   auto file = read_signature_file(encoded_signature);
   if (!file) return std::unexpected(std::move(file).error());
   if (file->key_id != key.key_id) {
     return std::unexpected(fmt::format("the update was signed with the key {}, not with the update-signing key {}",
                                        minisign_key_id_text(file->key_id), minisign_key_id_text(key.key_id)));
   }
-  if (!verified(file->signature, blake2b_512(data), key)) return std::unexpected(std::string(file_mismatch));
+  const std::string_view hashed(reinterpret_cast<const char*>(file_hash.data()), file_hash.size());
+  if (!verified(file->signature, hashed, key)) return std::unexpected(std::string(file_mismatch));
   if (!verified(file->comment_signature, signed_comment(*file), key)) {
     return std::unexpected(std::string(comment_mismatch));
   }

@@ -24,6 +24,14 @@ std::expected<MinisignPublicKey, std::string> read_minisign_public_key(std::stri
 std::expected<void, std::string> verify_minisign(const MinisignPublicKey& key, std::string_view data,
                                                  std::string_view encoded_signature);
 
+// The BLAKE2b-512 of a file, which the prehashed form signs; computed while the file streams in.
+using MinisignPrehash = std::array<std::uint8_t, 64>;
+
+// The same check for a file known by its BLAKE2b-512 alone, so it is never read back.
+std::expected<void, std::string> verify_minisign_prehashed(const MinisignPublicKey& key,
+                                                           const MinisignPrehash& file_hash,
+                                                           std::string_view encoded_signature);
+
 // "5AE91C39F48B2600": the key id as minisign prints it.
 std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& key_id);
 

@@ -29,7 +29,13 @@ std::error_code rename_file(const std::filesystem::path& from, const std::filesy
 
 std::expected<void, std::error_code> replace_executable(const SwapPaths& paths, std::string_view new_build,
                                                         const RenameFile& rename) {
-  if (const auto written = write_file_bytes(paths.new_build, new_build)) return std::unexpected(written);
+  return replace_executable(
+      paths, [&](const std::filesystem::path& at) { return write_file_bytes(at, new_build); }, rename);
+}
+
+std::expected<void, std::error_code> replace_executable(const SwapPaths& paths, const PlaceNewBuild& place,
+                                                        const RenameFile& rename) {
+  if (const auto placed = place(paths.new_build)) return std::unexpected(placed);
   allow_running(paths.new_build);
   // A leftover of an earlier update would stand in the way of the rename; one still locked makes
   // that rename fail, which is handled below.

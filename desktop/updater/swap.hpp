@@ -31,4 +31,11 @@ std::error_code rename_file(const std::filesystem::path& from, const std::filesy
 std::expected<void, std::error_code> replace_executable(const SwapPaths& paths, std::string_view new_build,
                                                         const RenameFile& rename = rename_file);
 
+// Puts the new build's file at `new_build`; an empty code on success.
+using PlaceNewBuild = std::function<std::error_code(const std::filesystem::path& new_build)>;
+
+// The same swap for a new build that is already a file on disk: `place` moves it to its path.
+std::expected<void, std::error_code> replace_executable(const SwapPaths& paths, const PlaceNewBuild& place,
+                                                        const RenameFile& rename = rename_file);
+
 }  // namespace qm::desktop

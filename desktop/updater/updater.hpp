@@ -1,9 +1,11 @@
 #pragma once
 // The self-update facility: asks the download server's manifest "latest.json" for a newer launcher,
-// downloads an offered file piece by piece, verifies its minisign signature with the update-signing
-// key, and runs a downloaded Windows installer in its passive mode.
+// streams an offered file into a file of its own while its BLAKE2b-512 is computed, verifies its
+// minisign signature with the update-signing key, and runs a downloaded Windows installer in its
+// passive mode.
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/download/staged_file.hpp"
 #include "core/json/value.hpp"
 #include "core/net/http.hpp"
 #include "desktop/updater/minisign.hpp"
@@ -84,9 +87,11 @@ struct DownloadProgress {
   std::function<void()> on_complete;  // after the last byte, before the signature is checked
 };
 
-// The verified bytes of the update's download.
-std::expected<std::string, UpdaterError> download_update(const AvailableUpdate& update,
-                                                         const DownloadProgress& progress);
+// The update's download, verified, in its own part file beside `target`; place() puts it there.
+// Dropped without that, or on any failure, the part file is removed.
+std::expected<core::StagedFile, UpdaterError> download_update(const AvailableUpdate& update,
+                                                            const DownloadProgress& progress,
+                                                            const std::filesystem::path& target);
 
 // Ends or restarts the application; the shell provides it. A test's stand-in returns.
 class AppControl {
@@ -100,9 +105,12 @@ class AppControl {
   virtual void restart() = 0;
 };
 
-// Writes the installer to the temporary folder, starts it with the passive switches and ends the
+// Where the installer is downloaded to: a fixed name in the temporary folder.
+std::expected<std::filesystem::path, UpdaterError> installer_path();
+
+// Moves the downloaded installer into place, starts it with the passive switches and ends the
 // process. Returns only when the installer could not be started (or a stand-in AppControl returned).
-std::expected<void, UpdaterError> install_update(const AvailableUpdate& update, std::string_view installer,
+std::expected<void, UpdaterError> install_update(const AvailableUpdate& update, core::StagedFile installer,
                                                  AppControl& app);
 
 }  // namespace qm::desktop

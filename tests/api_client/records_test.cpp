@@ -151,7 +151,7 @@ TEST(ModpackRecords, TakeTheirDefaultsAndArrayForms) {
   auto pack = json::read<api::Modpack>(R"({"slug":"s","name":"n"})");
   ASSERT_TRUE(pack);
   EXPECT_TRUE(pack->listed);
-  EXPECT_EQ(json::to_json(*pack), R"({"slug":"s","name":"n","description":"","image_url":null,"listed":true,"latest":null,"versions":[]})");
+  EXPECT_EQ(json::to_json(*pack), R"({"slug":"s","name":"n","description":"","image_url":null,"listed":true,"latest":null})");
   EXPECT_TRUE(starts<api::Modpack>(R"({"slug":"s","name":"n","listed":null})", "invalid type: null, expected a boolean"));
   EXPECT_TRUE(json::read<api::Modpack>(R"(["s","n","d",null,false,null])"));
   EXPECT_TRUE(starts<api::Modpack>(R"(["s","n","d"])", "invalid length 3, expected struct Modpack with 7 elements"));

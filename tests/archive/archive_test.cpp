@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -157,6 +158,76 @@ TEST_P(UnpackTest, KeepsLinksThatStayInside) {
   const auto link = destination / "legal" / "java.xml" / "LICENSE";
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_EQ(read_file(link), "GPL");
+}
+
+// Everything below the folder, as "/"-separated paths relative to it.
+std::vector<std::string> listing(const fs::path& folder) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    found.push_back(e.path().lexically_relative(folder).generic_string());
+  }
+  std::ranges::sort(found);
+  return found;
+}
+
+struct EscapeCase {
+  const char* name;
+  std::vector<ArchiveEntry> entries;
+  std::string link;    // the link the failure names, relative to the runtime folder
+  std::string target;
+};
+
+// Each link alone stays inside as written; the first resolves through a link the archive makes
+// later, or leaves the single top folder that becomes the runtime.
+TEST_P(UnpackTest, LinksThatLeaveTogetherFailAndLeaveNothingBehind) {
+  const std::vector<EscapeCase> cases = {
+      {"through a later link",
+       {ArchiveEntry::symlink("a", "x/y/z/w/b/../../../../../ESC"),
+        ArchiveEntry::symlink("x/y/z/w/b", "../../../.."), ArchiveEntry::file("bin/java", "j", 0755)},
+       "a", "x/y/z/w/b/../../../../../ESC"},
+      {"the java through a later link",
+       {ArchiveEntry::symlink("jdk/bin/java", "x/y/z/b/../../../outside/java"),
+        ArchiveEntry::symlink("jdk/bin/x/y/z/b", "../../../.."), ArchiveEntry::file("jdk/release", "r")},
+       "bin/java", "x/y/z/b/../../../outside/java"},
+      {"out of the top folder that becomes the runtime",
+       {ArchiveEntry::file("jdk/bin/java", "j", 0755), ArchiveEntry::symlink("jdk/lib", "../elsewhere")},
+       "lib", "../elsewhere"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_archive(c.entries);
+    const auto result = unpack();
+    ASSERT_FALSE(result.has_value());
+    const auto* bad = result.error().get<core::err::BadArchive>();
+    ASSERT_NE(bad, nullptr) << result.error().message();
+    EXPECT_EQ(result.error().message(), "bad archive " + archive.string() + ": link \"" + c.link + "\" to \"" +
+                                            c.target + "\" does not resolve inside the unpack folder");
+    EXPECT_FALSE(fs::exists(destination));
+    EXPECT_FALSE(fs::exists(work));
+    EXPECT_EQ(listing(temp.path()), (std::vector<std::string>{"java", "java/17.download"}));
+  }
+}
+
+TEST_P(UnpackTest, LinksChainedInsideAreKept) {
+  write_archive({ArchiveEntry::symlink("jdk/bin/java", "../current/bin/java"),
+                 ArchiveEntry::symlink("jdk/current", "versions/17"),
+                 ArchiveEntry::file("jdk/versions/17/bin/java", "real java", 0755),
+                 ArchiveEntry::symlink("jdk/lib/dangling", "../nowhere")});
+  const auto result = unpack();
+  ASSERT_TRUE(result.has_value()) << result.error().message();
+  EXPECT_TRUE(fs::is_symlink(destination / "bin" / "java"));
+  EXPECT_TRUE(fs::is_symlink(destination / "current"));
+  EXPECT_TRUE(fs::is_symlink(destination / "lib" / "dangling"));
+  EXPECT_EQ(read_file(destination / "bin" / "java"), "real java");
+}
+
+// Renamed into place, a lone top link would make the runtime folder itself point elsewhere.
+TEST_P(UnpackTest, ALoneTopLinkIsNotTakenAsTheRuntimeFolder) {
+  write_archive({ArchiveEntry::symlink("jdk", ".")});
+  const auto result = unpack();
+  ASSERT_TRUE(result.has_value()) << result.error().message();
+  EXPECT_FALSE(fs::is_symlink(destination));
+  EXPECT_TRUE(fs::is_symlink(destination / "jdk"));
 }
 
 TEST_P(UnpackTest, MissingArchiveIsIoNamingIt) {

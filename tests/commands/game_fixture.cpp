@@ -32,7 +32,7 @@ desktop::Services refused_services(const RefusingPort& port) {
 GameFixture::GameFixture(desktop::Services services, bool with_data_dir)
     : state_(make_state(with_data_dir ? std::optional(data_dir()) : std::nullopt, std::move(services))),
       shell_(desktop::CommandTable(desktop::state_commands(state_, "0.1.43")),
-             env_with_data_dir(state_->data_dir)) {}
+             desktop::CommandEnv{state_, platform::windows_x86_64()}) {}
 
 void GameFixture::start(std::string name, std::string json, desktop::Reply reply) {
   shell_.dispatcher().invoke(

@@ -191,6 +191,23 @@ TEST(DeleteInstance, RemovesTheWholeFolderOnceAndRefusesBadIds) {
   EXPECT_EQ(read_file(fixture.instance_dir("plain")), "not a folder");
 }
 
+TEST(InstanceCommands, RefuseTheSharedVanillaFolderAndKeepItsWorlds) {
+  StateFixture fixture;
+  const fs::path world = fixture.instance_dir("vanilla") / "saves" / "world" / "level.dat";
+  write_file(world, "world");
+  const Answer refused = CommandError{"core", "invalid setting: bad instance id: vanilla"};
+  const std::pair<const char*, const char*> calls[] = {
+      {"delete_instance", R"({"instanceId":"vanilla"})"},
+      {"rename_instance", R"({"instanceId":"vanilla","name":"Mine"})"},
+      {"set_instance_memory", R"({"instanceId":"vanilla","memoryMb":2048})"},
+      {"list_mods", R"({"instanceId":"vanilla"})"},
+      {"set_mod_enabled", R"({"instanceId":"vanilla","fileName":"a.jar","enabled":true})"},
+  };
+  for (const auto& [name, args] : calls) EXPECT_EQ(fixture.call(name, args), refused) << name;
+  EXPECT_EQ(read_file(world), "world");
+  EXPECT_FALSE(fs::exists(fixture.instance_dir("vanilla") / "instance.json"));
+}
+
 TEST(DeleteInstance, RemovesLinksInsideTheFolderWithoutTouchingWhatTheyPointAt) {
   StateFixture fixture;
   TempDir outside;

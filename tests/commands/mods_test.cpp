@@ -1,5 +1,6 @@
 // list_mods and set_mod_enabled on a real mods folder: which entries are mods, their order, the
-// renames between ".jar" and ".jar.disabled", and the names that are refused before any path.
+// renames between ".jar" and ".jar.disabled" (never onto a file that exists), and the names that
+// are refused before any path.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,7 +81,7 @@ TEST_F(ModsFolder, SwitchingRenamesBetweenTheTwoNamesAndRepeatingChangesNothing)
   EXPECT_EQ(files(), (std::set<std::string>{"sodium.jar"}));
 }
 
-TEST_F(ModsFolder, AModBesideItsDisabledTwinIsListedTwiceAndSwitchingOnReplacesIt) {
+TEST_F(ModsFolder, AModBesideItsDisabledTwinIsListedTwiceAndSwitchingEitherOntoTheOtherIsRefused) {
   write_file(mods() / "lithium.jar", "new");
   write_file(mods() / "lithium.jar.disabled", "old!");
   const auto answer = list();
@@ -89,9 +90,14 @@ TEST_F(ModsFolder, AModBesideItsDisabledTwinIsListedTwiceAndSwitchingOnReplacesI
   EXPECT_NE(json.find(R"({"fileName":"lithium.jar","enabled":true,"size":3})"), std::string::npos) << json;
   EXPECT_NE(json.find(R"({"fileName":"lithium.jar","enabled":false,"size":4})"), std::string::npos) << json;
 
-  EXPECT_EQ(set("lithium.jar", true), Answer(Ok{"null"}));
-  EXPECT_EQ(files(), (std::set<std::string>{"lithium.jar"}));
-  EXPECT_EQ(read_file(mods() / "lithium.jar"), "old!");
+  for (const auto& [enabled, taken] : {std::pair{true, "lithium.jar"}, std::pair{false, "lithium.jar.disabled"}}) {
+    const std::string path = (mods() / taken).string();
+    EXPECT_EQ(set("lithium.jar", enabled), Answer(CommandError{"disk", "I/O error at " + path + ": File exists"}))
+        << taken;
+  }
+  EXPECT_EQ(files(), (std::set<std::string>{"lithium.jar", "lithium.jar.disabled"}));
+  EXPECT_EQ(read_file(mods() / "lithium.jar"), "new");
+  EXPECT_EQ(read_file(mods() / "lithium.jar.disabled"), "old!");
 }
 
 TEST_F(ModsFolder, RefusesNamesThatAreNotPlainJarFileNamesAndRenamesNothing) {

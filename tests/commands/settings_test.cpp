@@ -47,6 +47,38 @@ TEST(GetSettings, ABrokenFileIsCorruptAndAnUnreadableOneDisk) {
   EXPECT_TRUE(std::get<CommandError>(disk).message.starts_with("I/O error at ")) << std::get<CommandError>(disk).message;
 }
 
+TEST(GetSettings, ALeadingByteOrderMarkIsSkipped) {
+  StateFixture fixture;
+  qm::test::write_file(fixture.data_dir() / "settings.json", "\xEF\xBB\xBF{\"nickname\": \"Alex\"}");
+  EXPECT_EQ(fixture.call("get_settings", "{}"),
+            Answer(Ok{R"({"nickname":"Alex","memoryMb":4096,"concurrency":8,"lastVersion":null,)"
+                      R"("proxyMode":"system","proxyUrl":""})"}));
+}
+
+TEST(SaveSettings, OverAFileThatDoesNotReadKeepsItAsBadAndWrites) {
+  for (const bool folder : {false, true}) {
+    StateFixture fixture;
+    const auto file = fixture.data_dir() / "settings.json";
+    fs::remove(file);
+    if (folder) {
+      fs::create_directory(file);
+    } else {
+      qm::test::write_file(file, R"({"memoryMb":)");
+    }
+    ASSERT_TRUE(std::holds_alternative<CommandError>(fixture.call("get_settings", "{}")));
+    EXPECT_EQ(save(fixture, R"({"nickname":"Alex"})"), Answer(Ok{"null"})) << folder;
+    if (folder) {
+      EXPECT_TRUE(fs::is_directory(fixture.data_dir() / "settings.json.bad"));
+    } else {
+      EXPECT_EQ(read_file(fixture.data_dir() / "settings.json.bad"), R"({"memoryMb":)");
+    }
+    EXPECT_EQ(fixture.call("get_settings", "{}"),
+              Answer(Ok{R"({"nickname":"Alex","memoryMb":4096,"concurrency":8,"lastVersion":null,)"
+                        R"("proxyMode":"system","proxyUrl":""})"}))
+        << folder;
+  }
+}
+
 TEST(SaveSettings, MissingKeysTakeTheirDefaultsAndAreWrittenSo) {
   StateFixture fixture;
   EXPECT_EQ(save(fixture, R"({"memoryMb":2048})"), Answer(Ok{"null"}));

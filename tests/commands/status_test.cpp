@@ -15,47 +15,11 @@ namespace {
 using qm::desktop::Answer;
 using qm::desktop::CommandError;
 using qm::desktop::Ok;
-using qm::desktop::parse_launcher_version;
-using qm::desktop::VersionTriple;
 using qm::test::FakeHttpServer;
 using qm::test::StateFixture;
 using ServerAnswer = qm::test::Answer;
 
 constexpr const char* version_path = "/api/v1/launcher/version";
-
-TEST(ParseLauncherVersion, ReadsUpToThreeNumericPiecesAndNothingElse) {
-  const std::pair<const char*, std::optional<VersionTriple>> cases[] = {
-      {"0.1.43", VersionTriple{0, 1, 43}},
-      {"v0.1.44", VersionTriple{0, 1, 44}},
-      {"vv1.2.3", VersionTriple{1, 2, 3}},
-      {"0.1.43-beta", VersionTriple{0, 1, 43}},
-      {"0.1.43+7", VersionTriple{0, 1, 43}},
-      {"0.1.43.7", VersionTriple{0, 1, 43}},
-      {"1.2.3.", VersionTriple{1, 2, 3}},
-      {"2", VersionTriple{2, 0, 0}},
-      {"2.1", VersionTriple{2, 1, 0}},
-      {" \t1.2.3\n", VersionTriple{1, 2, 3}},
-      {"\u00a01.2.3\u3000", VersionTriple{1, 2, 3}},
-      {"18446744073709551615", VersionTriple{18446744073709551615u, 0, 0}},
-      {"", std::nullopt},
-      {"1..2", std::nullopt},
-      {"x.1", std::nullopt},
-      {"1.2.", std::nullopt},
-      {"V1.2.3", std::nullopt},
-      {"-1.2.3", std::nullopt},
-      {"+1", std::nullopt},
-      {"1. 2", std::nullopt},
-      {"1.+2", std::nullopt},
-      {"18446744073709551616", std::nullopt},
-  };
-  for (const auto& [text, triple] : cases) {
-    const auto parsed = parse_launcher_version(text);
-    EXPECT_EQ(parsed.has_value(), triple.has_value()) << '"' << text << '"';
-    if (parsed && triple) {
-      EXPECT_TRUE(*parsed == *triple) << '"' << text << '"';
-    }
-  }
-}
 
 class LauncherUpdate : public testing::Test {
  protected:

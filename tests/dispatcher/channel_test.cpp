@@ -57,4 +57,29 @@ TEST(EventQueue, AClosedQueueRefusesAndDropsWhatWaited) {
   EXPECT_EQ(queue->drain([](const ChannelMessage&) {}), 0u);
 }
 
+TEST(EventQueue, WakesItsReaderOncePerEmptyToWaitingAndNotAfterTheWakeIsReplaced) {
+  auto queue = std::make_shared<EventQueue>();
+  QueuedChannel channel(ChannelId{1}, queue);
+  ASSERT_TRUE(channel.send("unwoken"));  // no wake set: nothing to call
+  queue->drain([](const ChannelMessage&) {});
+  int wakes = 0;
+  queue->set_wake([&] { ++wakes; });
+  ASSERT_TRUE(channel.send("a"));
+  ASSERT_TRUE(channel.send("b"));
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(queue->drain([](const ChannelMessage&) {}), 2u);
+  ASSERT_TRUE(channel.send("c"));
+  EXPECT_EQ(wakes, 2);
+
+  queue->drain([](const ChannelMessage&) {});
+  queue->set_wake(nullptr);
+  ASSERT_TRUE(channel.send("d"));
+  EXPECT_EQ(wakes, 2);
+  queue->drain([](const ChannelMessage&) {});
+  queue->set_wake([&] { ++wakes; });
+  queue->close();
+  EXPECT_FALSE(channel.send("e"));
+  EXPECT_EQ(wakes, 2);
+}
+
 }  // namespace

@@ -51,7 +51,7 @@ TEST(DispatcherConcurrency, EveryOneOfAThousandCallsFromEightThreadsGetsExactlyO
   {
     qm::desktop::TaskPool pool(4);
     qm::desktop::Dispatcher dispatcher(qm::test::table_with_test_commands(),
-                                       qm::desktop::CommandEnv{std::nullopt, qm::platform::linux_x86_64()},
+                                       qm::desktop::CommandEnv{nullptr, qm::platform::linux_x86_64()},
                                        pool, queue);
     std::vector<std::jthread> callers;
     for (std::size_t t = 0; t < threads; ++t) {

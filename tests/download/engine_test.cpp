@@ -7,11 +7,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <atomic>
 #include <vector>
 
 #include "core/download/download.hpp"
-#include "core/download/transfer.hpp"
 #include "core/mirrors.hpp"
+#include "tests/download/leftovers.hpp"
 #include "tests/support/fake_http_server.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -88,7 +89,7 @@ TEST_F(Download, ReplacesAStaleFileAndReportsIt) {
 
   ASSERT_TRUE(download_all({wanted}, options_with(1ms), record));
   EXPECT_EQ(qm::test::read_file(wanted.path), body);
-  EXPECT_FALSE(fs::exists(part_path_for(wanted.path)));
+  EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].done_files, 1u);
   EXPECT_EQ(reports[0].total_files, 1u);
@@ -159,11 +160,11 @@ TEST_F(Download, WrongBodyIsTriedThreeTimesWithDoublingPauses) {
   EXPECT_EQ(errors[0].field("url"), wanted.url);
   EXPECT_EQ(errors[0].field("error"), result.error().message());
 
-  EXPECT_FALSE(fs::exists(part_path_for(wanted.path)));
+  EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
   EXPECT_EQ(qm::test::read_file(wanted.path), "old content");
 }
 
-TEST_F(Download, NotFoundFailsAfterThreeAttemptsWithoutAPartFile) {
+TEST_F(Download, NotFoundFailsAfterThreeAttemptsWithoutAStagedFile) {
   auto wanted = item("missing.bin", "x");
   qm::test::LogCapture log;
 
@@ -176,7 +177,7 @@ TEST_F(Download, NotFoundFailsAfterThreeAttemptsWithoutAPartFile) {
   EXPECT_EQ(result.error().message(), "download failed after 3 attempts: " + wanted.url);
   EXPECT_EQ(server.requests_to("/missing.bin").size(), 3u);
   EXPECT_EQ(download_events(log, qm::log::Level::warn).size(), 3u);
-  EXPECT_FALSE(fs::exists(part_path_for(wanted.path)));
+  EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
   EXPECT_FALSE(fs::exists(wanted.path));
 }
 
@@ -193,11 +194,11 @@ TEST_F(Download, BodyCutHalfWayNeverReachesTheTarget) {
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().is<err::DownloadFailed>()) << result.error().message();
   EXPECT_EQ(qm::test::read_file(wanted.path), "old content");
-  // The part file survives a final failure with what arrived.
-  EXPECT_EQ(qm::test::read_file(part_path_for(wanted.path)), body.substr(0, body.size() / 2));
+  // A part file has one writer and cannot be resumed by another, so a failure removes it.
+  EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
 }
 
-TEST_F(Download, NextAttemptStartsTheCutPartFileOver) {
+TEST_F(Download, NextAttemptStartsTheCutStagedFileOver) {
   const std::string body = body_of(300'000, 'r');
   Answer cut = Answer::with_body(200, body);
   cut.cut_after = body.size() / 2;
@@ -206,7 +207,7 @@ TEST_F(Download, NextAttemptStartsTheCutPartFileOver) {
 
   ASSERT_TRUE(download_file(options_with(1ms), wanted));
   EXPECT_EQ(qm::test::read_file(wanted.path), body);
-  EXPECT_FALSE(fs::exists(part_path_for(wanted.path)));
+  EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
 }
 
 TEST_F(Download, TriesEveryMirrorCandidateWithinAnAttemptAndMarksTheOneThatAnswered) {
@@ -382,6 +383,68 @@ TEST_F(Download, SameTargetWithOtherContentWaitsForTheFirst) {
   EXPECT_EQ(server.peak_in_flight(), 1u);
   EXPECT_EQ(qm::test::read_file(first.path), new_body);
   EXPECT_EQ(reports.size(), 2u);
+}
+
+TEST_F(Download, TwoCallsOnOneTargetOnlyEverPlaceTheVerifiedBody) {
+  const std::string good = body_of(200'000, 'g');
+  const std::string corrupt = body_of(200'000, 'x');
+  // The good body pauses half-way while the corrupt one starts, and the corrupt one pauses until
+  // the good one is done: a shared part file would end up with pieces of both.
+  Answer slow_good = Answer::with_body(200, good);
+  slow_good.stall_at = 50'000;
+  slow_good.stall = 400ms;
+  Answer late_corrupt = Answer::with_body(200, corrupt);
+  late_corrupt.stall_at = 20'000;
+  late_corrupt.stall = 800ms;
+  std::atomic<int> served{0};
+  server.answer_with("/shared.bin", [&](const qm::test::RecordedRequest&) {
+    return served++ == 0 ? slow_good : late_corrupt;
+  });
+  const DownloadItem wanted = item("shared.bin", good);
+
+  std::expected<void, CoreError> first, second;
+  std::thread a([&] { first = download_all({wanted}, options_with(1ms, 8, 1), {}); });
+  while (server.requests_to("/shared.bin").empty()) std::this_thread::sleep_for(5ms);
+  std::this_thread::sleep_for(100ms);
+  std::thread b([&] { second = download_all({wanted}, options_with(1ms, 8, 1), {}); });
+  a.join();
+  b.join();
+
+  EXPECT_TRUE(first) << first.error().message();
+  ASSERT_FALSE(second);
+  EXPECT_TRUE(second.error().is<err::HashMismatch>()) << second.error().message();
+  EXPECT_TRUE(qm::test::read_file(wanted.path) == good) << "the good body, whole and alone";
+  EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
+}
+
+TEST_F(Download, BodyPastItsDeclaredSizeStopsThereAndFailsItsDigest) {
+  constexpr std::uint64_t served_size = 256ull * 1024 * 1024;
+  std::atomic<std::uint64_t> generated{0};
+  for (const bool chunked : {false, true}) {
+    SCOPED_TRACE(chunked);
+    generated = 0;
+    Answer huge = Answer::generated(served_size, [&](std::uint64_t offset, std::span<char> out) {
+      std::fill(out.begin(), out.end(), 'z');
+      generated = std::max<std::uint64_t>(generated, offset + out.size());
+    });
+    huge.chunked = chunked;
+    server.answer("/tiny.bin", huge);
+    auto wanted = item("tiny.bin", "7 bytes");
+    qm::test::write_file(wanted.path, "old content");
+
+    auto result = download_file(options_with(1ms, 8, 2), wanted);
+
+    ASSERT_FALSE(result);
+    const auto* mismatch = result.error().get<err::HashMismatch>();
+    ASSERT_NE(mismatch, nullptr) << result.error().message();
+    EXPECT_EQ(mismatch->path, wanted.path);
+    EXPECT_EQ(mismatch->expected, wanted.hash);
+    // What the socket buffers took before the connection closed, far from the whole body.
+    EXPECT_LT(generated.load(), 32ull * 1024 * 1024);
+    EXPECT_EQ(qm::test::read_file(wanted.path), "old content");
+    EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
+  }
+  EXPECT_EQ(server.requests_to("/tiny.bin").size(), 4u) << "each attempt stopped the same way";
 }
 
 }  // namespace

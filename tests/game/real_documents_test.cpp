@@ -1,5 +1,5 @@
 // The game maker's real documents: every one reads, the natives libraries chosen by their rules,
-// and libraries and arguments written, read and written again give the same text.
+// and libraries, arguments and logging blocks written, read and written again give the same text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +48,23 @@ TEST(RealVersionDocuments, EveryDocumentReads) {
     EXPECT_EQ(details.minecraft_arguments.has_value(), e.has_argument_line) << e.file;
     EXPECT_FALSE(details.libraries.empty()) << e.file;
     EXPECT_TRUE(details.downloads.client.url.starts_with("https://")) << e.file;
+  }
+}
+
+// Each names the real configuration file kept beside the documents, by its SHA-1 and size.
+TEST(RealVersionDocuments, EveryDocumentNamesItsClientLoggingConfiguration) {
+  for (const auto name : qm::test::real_version_documents) {
+    SCOPED_TRACE(name);
+    const VersionDetails details = real_document(name);
+    ASSERT_TRUE(details.logging && details.logging->client);
+    const ClientLogging& client = *details.logging->client;
+    EXPECT_EQ(client.argument, "-Dlog4j.configurationFile=${path}");
+    EXPECT_EQ(client.type, "log4j2-xml");
+    EXPECT_EQ(client.file.id, "client-1.12.xml");
+    EXPECT_TRUE(client.file.url.ends_with("/client-1.12.xml")) << client.file.url;
+    const std::string bytes = qm::test::mojang_document("log_configs/" + client.file.id);
+    EXPECT_EQ(client.file.sha1, qm::test::sha1_of(bytes));
+    EXPECT_EQ(client.file.size, bytes.size());
   }
 }
 
@@ -142,9 +159,15 @@ std::string arguments_text(const std::optional<Arguments>& arguments) {
   return writer.take();
 }
 
+std::string logging_text(const Logging& logging) {
+  qm::json::Writer writer(qm::json::Style::pretty);
+  serialize_logging(writer, logging);
+  return writer.take();
+}
+
 class RealDocumentRoundTrip : public testing::TestWithParam<std::string_view> {};
 
-TEST_P(RealDocumentRoundTrip, LibrariesAndArgumentsWriteReadWriteToTheSameText) {
+TEST_P(RealDocumentRoundTrip, LibrariesArgumentsAndLoggingWriteReadWriteToTheSameText) {
   const VersionDetails details = real_document(GetParam());
 
   const std::string libraries = libraries_text(details.libraries);
@@ -156,6 +179,12 @@ TEST_P(RealDocumentRoundTrip, LibrariesAndArgumentsWriteReadWriteToTheSameText) 
   const auto arguments_again = qm::test::read_or_fail<std::optional<Arguments>>(arguments);
   EXPECT_EQ(arguments_again, details.arguments);
   EXPECT_EQ(arguments_text(arguments_again), arguments);
+
+  ASSERT_TRUE(details.logging);
+  const std::string logging = logging_text(*details.logging);
+  const auto logging_again = qm::test::read_or_fail<Logging>(logging);
+  EXPECT_EQ(logging_again, details.logging);
+  EXPECT_EQ(logging_text(logging_again), logging);
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, RealDocumentRoundTrip, testing::ValuesIn(qm::test::real_version_documents),

@@ -52,6 +52,24 @@ TEST(VersionDocument, MinimalDocumentReadsWithNothingOptional) {
   EXPECT_TRUE(details->libraries.empty());
   EXPECT_EQ(details->arguments, std::nullopt);
   EXPECT_EQ(details->minecraft_arguments, std::nullopt);
+  EXPECT_EQ(details->logging, std::nullopt);
+}
+
+TEST(VersionDocument, ALoggingBlockReadsWithOrWithoutItsClient) {
+  const auto forge_style = parse_version_details(document(R"("logging": {})"));
+  ASSERT_TRUE(forge_style) << forge_style.error().to_string();
+  EXPECT_EQ(forge_style->logging, Logging{});
+
+  const auto with_client = parse_version_details(document(
+      R"("logging": {"client": {"argument": "-Dlog=${path}", "type": "log4j2-xml",
+         "file": {"id": "c.xml", "sha1": "cc", "size": 4, "url": "https://h/c.xml"}}})"));
+  ASSERT_TRUE(with_client) << with_client.error().to_string();
+  ASSERT_TRUE(with_client->logging && with_client->logging->client);
+  EXPECT_EQ(*with_client->logging->client,
+            (ClientLogging{"-Dlog=${path}", LogConfigFile{"c.xml", "cc", 4, "https://h/c.xml"}, "log4j2-xml"}));
+
+  EXPECT_THAT(read_error<VersionDetails>(document(R"("logging": {"client": {"argument": "-D", "type": "t"}})")),
+              StartsWith("missing field `file`"));
 }
 
 TEST(VersionDocument, NullMeansAbsentOnlyWhereTheKeyIsOptional) {
@@ -61,6 +79,7 @@ TEST(VersionDocument, NullMeansAbsentOnlyWhereTheKeyIsOptional) {
   EXPECT_EQ(details->java_version, std::nullopt);
   EXPECT_EQ(details->arguments, std::nullopt);
   EXPECT_EQ(details->minecraft_arguments, std::nullopt);
+  EXPECT_EQ(parse_version_details(document(R"("logging": null)"))->logging, std::nullopt);
 
   const auto old_alpha = parse_version_details(document_with(R"("release")", R"("old_alpha")"));
   ASSERT_TRUE(old_alpha) << old_alpha.error().to_string();
@@ -109,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadDocument{"a second value after the document", document() + " {}", "trailing characters"},
         BadDocument{"empty input", "", "EOF while parsing a value"},
         BadDocument{"array form too short", R"(["x", "release"])",
-                    "invalid length 2, expected struct VersionDetails with 10 elements"},
+                    "invalid length 2, expected struct VersionDetails with 11 elements"},
         BadDocument{"a bad library fails the document", document(R"("libraries": [{"name": "a:b:1", "rules": null}])"),
                     "invalid type: null, expected a sequence"}),
     [](const auto& info) { return qm::test::test_name(info.param.what); });

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/game/kept_document.hpp"
 #include "core/game/version_store.hpp"
@@ -168,7 +169,7 @@ TEST(SaveJsonAtomically, CreatesTheFolderAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
 }
 
-TEST(SaveJsonAtomically, FailedRenameNamesTheTargetAndKeepsTheTemporaryFile) {
+TEST(SaveJsonAtomically, FailedRenameNamesTheTargetAndRemovesTheTemporaryFile) {
   TempDir data;
   const fs::path target = data / "versions/x/x.json";
   write_file(target / "inside", "a folder in the way");
@@ -177,7 +178,8 @@ TEST(SaveJsonAtomically, FailedRenameNamesTheTargetAndKeepsTheTemporaryFile) {
   const auto* io = saved.error().get<err::Io>();
   ASSERT_NE(io, nullptr) << saved.error().message();
   EXPECT_EQ(io->path, target);
-  EXPECT_EQ(read_file(data / "versions/x/x.json.part"), "{}");
+  const std::vector<fs::path> left(fs::directory_iterator(data / "versions/x"), fs::directory_iterator{});
+  EXPECT_EQ(left, std::vector<fs::path>{target});
   EXPECT_EQ(read_file(target / "inside"), "a folder in the way");
 
   const fs::path no_extension = data / "plain";

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/game/writers.hpp"
+#include "core/loaders/loader_profile.hpp"
 #include "tests/support/game_documents.hpp"
 
 namespace {
@@ -150,6 +151,38 @@ TEST(RulesWriter, WritesTheRulesKeyAndAnEmptyListOnOneLine) {
     }
   ]
 })");
+}
+
+TEST(LoggingWriter, WritesTheClientInFieldOrderAndAnEmptyBlockAsItself) {
+  const auto logging = read_or_fail<Logging>(R"({"client": {"type": "log4j2-xml", "argument": "-Dx=${path}",
+      "file": {"url": "https://h/c.xml", "size": 9, "sha1": "ab", "id": "c.xml"}}})");
+  const std::string text = pretty([&](qm::json::Writer& w) { serialize_logging(w, logging); });
+  EXPECT_EQ(text, R"({
+  "client": {
+    "argument": "-Dx=${path}",
+    "file": {
+      "id": "c.xml",
+      "sha1": "ab",
+      "size": 9,
+      "url": "https://h/c.xml"
+    },
+    "type": "log4j2-xml"
+  }
+})");
+  EXPECT_EQ(read_or_fail<Logging>(text), logging);
+  EXPECT_EQ(pretty([](qm::json::Writer& w) { serialize_logging(w, Logging{}); }), "{}");
+}
+
+TEST(LoaderProfileWriter, ASavedProfileKeepsItsLoggingBlockAndGainsNoneWithoutOne) {
+  LoaderProfile profile{"fabric-loader-1-1.12.2", "1.12.2", "Knot", std::nullopt, {}, std::nullopt};
+  const std::string plain = loader_profile_json(profile);
+  EXPECT_FALSE(plain.contains("logging")) << plain;
+  EXPECT_EQ(read_or_fail<LoaderProfile>(plain), profile);
+
+  profile.logging = Logging{ClientLogging{"-Dx=${path}", {"c.xml", "ab", 9, "https://h/c.xml"}, "log4j2-xml"}};
+  const std::string with_logging = loader_profile_json(profile);
+  EXPECT_EQ(read_or_fail<LoaderProfile>(with_logging), profile);
+  EXPECT_EQ(loader_profile_json(read_or_fail<LoaderProfile>(with_logging)), with_logging);
 }
 
 TEST(ArgumentsWriter, NoArgumentsIsNullAndEmptyListsStayPresent) {

@@ -4,6 +4,9 @@
 #include "core/install/install.hpp"
 #include "core/install/files.hpp"
 #include "tests/support/runtime_helpers.hpp"
+#include "tests/support/fake_http_server.hpp"
+#include "tests/support/game_documents.hpp"
+#include "core/json/json.hpp"
 #include "tests/support/game_events.hpp"
 #include "tests/support/tiny_version.hpp"
 #include "tests/support/log_capture.hpp"
@@ -104,6 +107,103 @@ TEST_F(InstallVersion, AFailedDownloadEndsTheInstallBeforeNativesAndJava) {
   // One download at a time: the game jar fails before the asset has begun, so no item finished.
   EXPECT_EQ(kind_runs(read_events(channel.messages)), std::vector<std::string>{"install:metadata"});
   EXPECT_TRUE(tiny.server.requests_to("/v3/assets/latest/8/hotspot").empty());
+}
+
+// The real 1.12.2 document with its logging block as published, everything else it names served
+// small by a loopback server (no libraries, an index without objects).
+class RealLoggingVersion {
+ public:
+  RealLoggingVersion() {
+    auto parsed = parse_version_details(mojang_document("1.12.2.json"));
+    EXPECT_TRUE(parsed);
+    version = std::move(*parsed);
+    version.libraries.clear();
+    const std::string jar = "a game";
+    const std::string index = R"({"objects":{}})";
+    server.answer("/game/client.jar", Answer::with_body(200, jar));
+    server.answer("/game/index.json", Answer::with_body(200, index));
+    version.downloads = {{std::nullopt, sha1_of(jar), jar.size(), server.url("/game/client.jar")}, std::nullopt};
+    version.asset_index = {"1.12", sha1_of(index), index.size(), 0, server.url("/game/index.json")};
+    auto& file = version.logging.value().client.value().file;
+    file.url = server.url(log_path);
+  }
+
+  std::expected<InstalledVersion, CoreError> install(const fs::path& data) {
+    const std::string document = qm::json::to_json(version);
+    server.answer("/game/1.12.2.json", Answer::with_body(200, document));
+    server.answer(manifest_path,
+                  Answer::with_body(200, R"({"latest":{"release":"1.12.2","snapshot":"1.12.2"},"versions":[{"id":"1.12.2",)"
+                                         R"("type":"release","url":")" + server.url("/game/1.12.2.json") +
+                                         R"(","time":"t","releaseTime":"t","sha1":")" + sha1_of(document) + R"("}]})"));
+    place_java(data, 8);
+    RecordingChannel channel;
+    Services services{.game = {.version_manifest_base = server.base_url(), .asset_objects_base = server.url("/assets")},
+                      .loaders = {},
+                      .java = {.adoptium_base = server.base_url()}};
+    return install_version(loopback_client(), data, "1.12.2", loader::Vanilla{}, 2, qm::platform::linux_x86_64(),
+                           channel, services);
+  }
+
+  static constexpr const char* log_path = "/game/log_configs/client-1.12.xml";
+  FakeHttpServer server;
+  VersionDetails version;
+};
+
+TEST(InstallLogging, TheClientConfigurationIsFetchedAndCheckedLikeALibrary) {
+  const std::string real = mojang_document("log_configs/client-1.12.xml");
+  const struct {
+    const char* name;
+    std::string body;
+    bool installs;
+  } cases[] = {
+      {"the published file", real, true},
+      {"another body", real + "<!-- changed -->", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir data;
+    RealLoggingVersion served;
+    served.server.answer(RealLoggingVersion::log_path, Answer::with_body(200, c.body));
+    const auto installed = served.install(data.path());
+    const fs::path target = data / "assets" / "log_configs" / "client-1.12.xml";
+    if (c.installs) {
+      ASSERT_TRUE(installed) << installed.error().message();
+      EXPECT_EQ(read_file(target), real);
+      EXPECT_EQ(installed->version.logging, served.version.logging);
+      continue;
+    }
+    ASSERT_FALSE(installed);
+    const auto* mismatch = installed.error().get<err::HashMismatch>();
+    ASSERT_NE(mismatch, nullptr) << installed.error().message();
+    EXPECT_EQ(mismatch->path, target);
+    EXPECT_EQ(mismatch->expected, "bd65e7d2e3c237be76cfbef4c2405033d7f91521");
+    EXPECT_FALSE(fs::exists(target));
+  }
+}
+
+TEST(InstallLogging, AnIdThatIsNoPlainNameFailsBeforeAnyFileIsFetched) {
+  TempDir data;
+  RealLoggingVersion served;
+  served.version.logging->client->file.id = "../../escape.xml";
+  served.server.answer(RealLoggingVersion::log_path, Answer::with_body(200, "escaped"));
+  const auto installed = served.install(data / "data");
+  ASSERT_FALSE(installed);
+  const auto* io = installed.error().get<err::Io>();
+  ASSERT_NE(io, nullptr) << installed.error().message();
+  EXPECT_EQ(io->error, std::errc::invalid_argument);
+  EXPECT_TRUE(served.server.requests_to(RealLoggingVersion::log_path).empty());
+  EXPECT_TRUE(served.server.requests_to("/game/client.jar").empty());
+  EXPECT_FALSE(fs::exists(data / "escape.xml"));
+  EXPECT_FALSE(fs::exists(data / "data" / "escape.xml"));
+}
+
+TEST_F(InstallVersion, ADocumentWithoutLoggingFetchesNoConfiguration) {
+  TinyVersion tiny;
+  place_java(data.path(), 8);
+  const auto installed = install(tiny);
+  ASSERT_TRUE(installed) << installed.error().message();
+  EXPECT_EQ(installed->version.logging, std::nullopt);
+  EXPECT_FALSE(fs::exists(data / "assets" / "log_configs"));
 }
 
 Library library(std::string name, std::string path, std::vector<Rule> rules = {}) {

@@ -25,7 +25,8 @@ TEST(Merge, LoaderLibrariesComeFirstAndReplaceTheGamesOfTheSameKey) {
       game, {"Knot",
              core::Arguments{{std::string("--loader")}, {std::string("-loader-jvm")}},
              {plain_library("net.fabricmc:loader:1"), plain_library("org.ow2.asm:asm:9.6"),
-              plain_library("org.lwjgl:lwjgl:3.3.3")}});
+              plain_library("org.lwjgl:lwjgl:3.3.3")},
+             std::nullopt});
   EXPECT_EQ(names(merged.libraries),
             (std::vector<std::string>{"net.fabricmc:loader:1", "org.ow2.asm:asm:9.6", "org.lwjgl:lwjgl:3.3.3",
                                       "com.google:guava:31", "org.lwjgl:lwjgl:3.3.1:natives-linux"}));
@@ -43,12 +44,35 @@ TEST(Merge, ArgumentsOfOnlyOneSideAreKept) {
   auto legacy = made_version({}, {});
   legacy.arguments.reset();
   legacy.minecraft_arguments = "--username ${auth_player_name}";
-  const auto over_legacy = core::merge_loader_layer(legacy, {"Knot", loader_arguments, {}});
+  const auto over_legacy = core::merge_loader_layer(legacy, {"Knot", loader_arguments, {}, std::nullopt});
   EXPECT_EQ(over_legacy.arguments, loader_arguments);
   EXPECT_EQ(over_legacy.minecraft_arguments, legacy.minecraft_arguments);
 
   const auto game = made_version({std::string("-jvm")}, {});
-  EXPECT_EQ(core::merge_loader_layer(game, {"Knot", std::nullopt, {}}).arguments, game.arguments);
+  EXPECT_EQ(core::merge_loader_layer(game, {"Knot", std::nullopt, {}, std::nullopt}).arguments, game.arguments);
+}
+
+TEST(Merge, TheGamesLoggingStaysUnlessTheLoaderNamesAClientConfiguration) {
+  const auto game = game_version("1.12.2");
+  const core::Logging own{core::ClientLogging{"-Dlog.own=${path}", {"own.xml", "ab", 1, "https://h/own.xml"}, "log4j2-xml"}};
+  const struct {
+    const char* name;
+    std::optional<core::Logging> loader;
+    std::optional<core::Logging> merged;
+  } cases[] = {
+      {"the loader has none", std::nullopt, game.logging},
+      {"the loader's block is empty", core::Logging{}, game.logging},
+      {"the loader has its own", own, own},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(core::merge_loader_layer(game, {"Knot", std::nullopt, {}, c.loader}).logging, c.merged);
+  }
+  ASSERT_TRUE(game.logging);
+  // Forge's real version document carries an empty block.
+  auto forge = loader_layer("forge/1.20.1-47.4.10.version.json");
+  EXPECT_EQ(forge.logging, core::Logging{});
+  EXPECT_EQ(core::merge_loader_layer(game_version("1.20.1"), std::move(forge)).logging, game_version("1.20.1").logging);
 }
 
 TEST(Merge, NeoForgeOverItsGameKeepsEachLibraryKeyOnce) {

@@ -18,7 +18,9 @@ TEST(InstanceId, AcceptsOnlyLowerCaseLettersDigitsAndDashesUpTo64) {
       {"my-pack", true},
       {"a", true},
       {"-", true},
-      {"vanilla", true},
+      {"vanilla", false},  // the shared folder of plain play is no instance
+      {"vanilla-2", true},
+      {"vanillas", true},
       {std::string(64, 'z'), true},
       {std::string(65, 'z'), false},
       {"", false},

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
+
+#include <sys/resource.h>
 
 #include "core/instances/store.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -17,6 +20,23 @@ std::uint64_t now_secs() {
   return static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
+
+// Every file opened in its lifetime fails with EMFILE; gtest runs tests on one thread.
+class NoFreeFileDescriptors {
+ public:
+  NoFreeFileDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    ::setrlimit(RLIMIT_NOFILE, &none);
+  }
+  ~NoFreeFileDescriptors() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  NoFreeFileDescriptors(const NoFreeFileDescriptors&) = delete;
+  NoFreeFileDescriptors& operator=(const NoFreeFileDescriptors&) = delete;
+
+ private:
+  rlimit saved_{};
+};
 
 Instance sample(std::string id) {
   return Instance{.id = std::move(id),
@@ -73,6 +93,14 @@ TEST(CreateInstance, TakesTheNextFreeSuffixWhileTheIdIsTaken) {
   EXPECT_EQ(unnamed->name, "Сборка");
 }
 
+TEST(CreateInstance, ANameLikeTheSharedVanillaFolderNeverTakesIt) {
+  TempDir data;
+  auto created = create_instance_on_disk(data.path(), "Vanilla", "1.21", loader::Vanilla{});
+  ASSERT_TRUE(created) << created.error().message();
+  EXPECT_EQ(created->id, "vanilla-2");
+  EXPECT_FALSE(fs::exists(data / "instances" / "vanilla"));
+}
+
 TEST(CreateInstance, RefusesABadNameOrABlankVersionBeforeWriting) {
   TempDir data;
   auto no_name = create_instance_on_disk(data.path(), "   ", "1.21", loader::Vanilla{});
@@ -87,6 +115,16 @@ TEST(CreateInstance, RefusesABadNameOrABlankVersionBeforeWriting) {
   ASSERT_FALSE(no_version);
   EXPECT_TRUE(no_version.error().is<err::UnknownVersion>());
 
+  // The version names its folder below versions/ once installed.
+  for (const char* version : {"../1.21", "a/b", "..", "c:1"}) {
+    auto bad_version = create_instance_on_disk(data.path(), "Fine", version, loader::Vanilla{});
+    ASSERT_FALSE(bad_version) << version;
+    EXPECT_EQ(bad_version.error().message(), std::string("unknown Minecraft version: ") + version);
+  }
+  auto bad_both = create_instance_on_disk(data.path(), "", "../1.21", loader::Vanilla{});
+  ASSERT_FALSE(bad_both);
+  EXPECT_TRUE(bad_both.error().is<err::InvalidSetting>()) << "the name is checked first";
+
   EXPECT_FALSE(fs::exists(data / "instances"));
 }
 
@@ -99,6 +137,31 @@ TEST(ReadInstance, ChecksTheIdBeforeLookingAtTheDisk) {
     ASSERT_FALSE(read) << id;
     EXPECT_EQ(read.error().message(), std::string("invalid setting: bad instance id: ") + id);
   }
+}
+
+TEST(ReadInstance, TheIdIsTheFolderWhateverTheFileClaims) {
+  TempDir data;
+  qm::test::write_file(data / "instances" / "copy" / "instance.json", instance_file_text(sample("original")));
+  auto read = read_instance(data.path(), "copy");
+  ASSERT_TRUE(read) << read.error().message();
+  EXPECT_EQ(read->id, "copy");
+  EXPECT_EQ(read->name, "Sample");
+
+  auto scanned = scan_instances(data.path());
+  ASSERT_TRUE(scanned);
+  ASSERT_EQ(scanned->size(), 1u);
+  EXPECT_EQ(scanned->front().id, "copy");
+}
+
+TEST(ReadInstance, TheSharedVanillaFolderIsNoInstanceEvenWithAFile) {
+  TempDir data;
+  qm::test::write_file(data / "instances" / "vanilla" / "instance.json", instance_file_text(sample("vanilla")));
+  auto read = read_instance(data.path(), "vanilla");
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().message(), "invalid setting: bad instance id: vanilla");
+  auto scanned = scan_instances(data.path());
+  ASSERT_TRUE(scanned);
+  EXPECT_TRUE(scanned->empty());
 }
 
 TEST(ReadInstance, MissingFileIsIoWithItsPathAndAMalformedOneIsJson) {
@@ -116,7 +179,7 @@ TEST(ReadInstance, MissingFileIsIoWithItsPathAndAMalformedOneIsJson) {
   EXPECT_EQ(broken.error().message(), "invalid JSON: EOF while parsing a value at line 1 column 15");
 }
 
-TEST(WriteInstance, ReplacesTheFileThroughAPartFileAndReadsBack) {
+TEST(WriteInstance, ReplacesTheFileThroughATemporaryFileAndReadsBack) {
   TempDir data;
   Instance instance = sample("sample");
   ASSERT_TRUE(write_instance(data.path(), instance));
@@ -128,6 +191,8 @@ TEST(WriteInstance, ReplacesTheFileThroughAPartFileAndReadsBack) {
   EXPECT_EQ(qm::test::read_file(folder / "instance.json"), instance_file_text(instance));
   EXPECT_FALSE(fs::exists(folder / "instance.json.part"));
   EXPECT_EQ(read_instance(data.path(), "sample").value(), instance);
+  std::vector<fs::path> entries(fs::directory_iterator(folder), fs::directory_iterator{});
+  EXPECT_EQ(entries, std::vector<fs::path>{folder / "instance.json"}) << "no temporary file is left";
 }
 
 TEST(WriteInstance, AFailedWriteLeavesThePreviousFile) {
@@ -135,15 +200,19 @@ TEST(WriteInstance, AFailedWriteLeavesThePreviousFile) {
   const Instance instance = sample("kept");
   ASSERT_TRUE(write_instance(data.path(), instance));
   const fs::path folder = data / "instances" / "kept";
-  fs::create_directory(folder / "instance.json.part");  // the temporary file cannot be opened
 
   Instance changed = instance;
   changed.name = "Changed";
-  auto written = write_instance(data.path(), changed);
+  std::expected<void, CoreError> written;
+  {
+    const NoFreeFileDescriptors no_files;  // the temporary file cannot be opened
+    written = write_instance(data.path(), changed);
+  }
   ASSERT_FALSE(written);
   const auto* io = written.error().get<err::Io>();
   ASSERT_NE(io, nullptr);
-  EXPECT_EQ(io->path, folder / "instance.json.part");
+  EXPECT_EQ(io->path.parent_path(), folder);
+  EXPECT_TRUE(io->path.filename().string().starts_with("instance.json.")) << io->path;
   EXPECT_EQ(read_instance(data.path(), "kept").value(), instance);
 }
 

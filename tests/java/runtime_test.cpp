@@ -161,6 +161,46 @@ TEST_F(EnsureJavaTest, ArchiveWithoutJavaLeavesItsContentAndSaysSo) {
   expect_no_leftovers();
 }
 
+// The archive's java resolves, through a link it makes later, to a java outside the data folder.
+TEST_F(EnsureJavaTest, AJavaLinkedOutsideTheDataFolderIsRefused) {
+  const fs::path data = temp / "data";
+  write_file(temp / "outside" / "java", "#!/bin/sh\necho not ours\n");
+  serve_runtime("jre.tar.gz",
+                make_archive(ArchiveKind::tar_gz,
+                             {ArchiveEntry::symlink("jdk/bin/java", "x/y/z/b/../../../outside/java"),
+                              ArchiveEntry::symlink("jdk/bin/x/y/z/b", "../../../.."),
+                              ArchiveEntry::file("jdk/release", "JAVA_VERSION=\"17.0.9\"\n")}));
+  const auto java = core::ensure_java_runtime(client, data, platform, 17, services, channel);
+  ASSERT_FALSE(java.has_value()) << "runs " << java->string();
+  const auto* bad = java.error().get<core::err::BadArchive>();
+  ASSERT_NE(bad, nullptr) << java.error().message();
+  EXPECT_TRUE(bad->error.contains("\"bin/java\"")) << bad->error;
+  EXPECT_FALSE(fs::exists(data / "java" / "17"));
+  EXPECT_FALSE(fs::exists(data / "java" / "17.unpack"));
+  EXPECT_FALSE(core::find_installed_java(data, 17, platform));
+  std::vector<fs::path> outside;
+  for (const auto& e : fs::recursive_directory_iterator(temp / "outside")) outside.push_back(e.path());
+  EXPECT_EQ(outside, std::vector<fs::path>{temp / "outside" / "java"});
+}
+
+TEST_F(EnsureJavaTest, ATarWithInnerLinksInstallsWithItsLinks) {
+  serve_runtime("jre.tar.gz",
+                make_archive(ArchiveKind::tar_gz,
+                             {ArchiveEntry::symlink("jdk/bin/java", "../current/bin/java"),
+                              ArchiveEntry::symlink("jdk/current", "versions/17"),
+                              ArchiveEntry::file("jdk/versions/17/bin/java", "#!/bin/sh\necho runtime\n", 0755),
+                              ArchiveEntry::file("jdk/legal/java.base/LICENSE", "GPL"),
+                              ArchiveEntry::symlink("jdk/legal/java.xml/LICENSE", "../java.base/LICENSE")}));
+  const auto java = ensure();
+  ASSERT_TRUE(java.has_value()) << java.error().message();
+  EXPECT_EQ(*java, temp / "java" / "17" / "bin" / "java");
+  EXPECT_TRUE(fs::is_symlink(*java));
+  EXPECT_EQ(read_file(*java), "#!/bin/sh\necho runtime\n");
+  EXPECT_TRUE(fs::is_symlink(temp / "java" / "17" / "legal" / "java.xml" / "LICENSE"));
+  EXPECT_EQ(read_file(temp / "java" / "17" / "legal" / "java.xml" / "LICENSE"), "GPL");
+  expect_no_leftovers();
+}
+
 TEST_F(EnsureJavaTest, NoFittingBuildNamesThePlatformAndWritesNothing) {
   server.answer(query_path,
                 Answer::with_body(200, R"([{"binary":{"os":"linux","architecture":"x64",)"

@@ -51,7 +51,8 @@ TEST(LegacyDocument, ALoaderProfileAddsToTheLineAndToTheLaunchersJvmArguments) {
       {"net.fabricmc.loader.impl.launch.knot.KnotClient",
        core::Arguments{{std::string("--loaderArg")},
                        {std::string("-DFabricMcEmu= net.minecraft.client.main.Main ")}},
-       {}});
+       {},
+       std::nullopt});
   const auto args = command_line_or_fail(inputs_for(merged, platform::linux_x86_64())).args;
   const auto main = std::ranges::find(args, "net.fabricmc.loader.impl.launch.knot.KnotClient");
   ASSERT_NE(main, args.end());
@@ -98,6 +99,48 @@ TEST(CommandLine, RefusesBadInputsWithTheirError) {
     auto in = base;
     in.memory_mb = memory;
     EXPECT_TRUE(holds(command_line_or_fail(in).args, "-Xmx" + std::to_string(memory) + "M"));
+  }
+}
+
+core::Logging client_logging(std::string argument, std::string id) {
+  return core::Logging{core::ClientLogging{std::move(argument), {std::move(id), "ab", 1, "https://h/c.xml"}, "log4j2-xml"}};
+}
+
+TEST(CommandLine, TheLoggingArgumentFollowsTheDocumentsJvmArgumentsAndPrecedesTheHeapLimit) {
+  const struct {
+    std::string_view name;
+    std::optional<core::Logging> logging;
+    std::vector<std::string> before_main;  // the arguments after "-Dfrom.document", up to the main class
+  } cases[] = {
+      {"a client configuration",
+       client_logging("-Dlog4j.configurationFile=${path}", "client-1.12.xml"),
+       {"-Dlog4j.configurationFile=/q/data/assets/log_configs/client-1.12.xml", "-Xmx4096M"}},
+      {"no logging block", std::nullopt, {"-Xmx4096M"}},
+      {"an empty block, as Forge writes it", core::Logging{}, {"-Xmx4096M"}},
+      {"a placeholder the start cannot fill", client_logging("-Dlog=${path}${realm}", "c.xml"), {"-Xmx4096M"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto version = made_version({std::string("-Dfrom.document")}, {});
+    version.logging = c.logging;
+    const auto args = command_line_or_fail(inputs_for(version, platform::linux_x86_64())).args;
+    const auto first = std::ranges::find(args, "-Dfrom.document");
+    const auto main = std::ranges::find(args, version.main_class);
+    ASSERT_LT(first, main);
+    EXPECT_EQ(std::vector<std::string>(first + 1, main), c.before_main);
+  }
+}
+
+TEST(CommandLine, ALoggingIdThatIsNoPlainNameIsRefused) {
+  for (const std::string id : {"../client.xml", "a/b.xml", "..", ""}) {
+    SCOPED_TRACE(id);
+    auto version = made_version({}, {});
+    version.logging = client_logging("-Dlog4j.configurationFile=${path}", id);
+    const auto line = core::build_command_line(inputs_for(version, platform::linux_x86_64()));
+    ASSERT_FALSE(line);
+    const auto* io = line.error().get<core::err::Io>();
+    ASSERT_NE(io, nullptr) << line.error().message();
+    EXPECT_EQ(io->error, std::errc::invalid_argument);
   }
 }
 

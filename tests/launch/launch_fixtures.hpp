@@ -30,7 +30,8 @@ inline core::VersionDetails game_version(std::string_view id) {
 
 inline core::LoaderLayer loader_layer(std::string_view relative) {
   auto profile = read_or_fail<core::LoaderProfile>(real_document(relative));
-  return {std::move(profile.main_class), std::move(profile.arguments), std::move(profile.libraries)};
+  return {std::move(profile.main_class), std::move(profile.arguments), std::move(profile.libraries),
+          std::move(profile.logging)};
 }
 
 // A start of the player "Steve" with fixed folders: the command line only joins paths, it never

@@ -81,6 +81,17 @@ TEST_P(RealDocument, EveryPlaceholderIsFilledAndTheJvmPartComesBeforeTheMainClas
   }
 }
 
+// Every real document, and every loader over it, keeps the game's logging configuration.
+TEST_P(RealDocument, TheLoggingConfigurationComesOnceAmongTheJvmArguments) {
+  const auto in = inputs();
+  const auto line = command_line_or_fail(in);
+  const auto main = std::ranges::find(line.args, in.version.main_class);
+  const auto logging = std::ranges::find(line.args, "-Dlog4j.configurationFile=/q/data/assets/log_configs/client-1.12.xml");
+  ASSERT_NE(logging, line.args.end());
+  EXPECT_LT(logging, main);
+  EXPECT_EQ(std::ranges::count_if(line.args, [](const std::string& a) { return a.starts_with("-Dlog4j"); }), 1);
+}
+
 TEST_P(RealDocument, PassesTheOfflinePlayerAndTheFolders) {
   const auto line = command_line_or_fail(inputs());
   const auto& id = std::string(real().game);

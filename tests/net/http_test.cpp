@@ -1,13 +1,13 @@
 // Requests against the fake server: what is sent, what comes back, and how bodies arrive.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <atomic>
 #include <thread>
 
 #include "core/net/build.hpp"
 #include "core/net/http.hpp"
+#include "tests/net/gzip.hpp"
 #include "tests/net/requests.hpp"
 #include "tests/net/server_fixture.hpp"
 
@@ -15,6 +15,7 @@ namespace qm::net {
 namespace {
 
 using qm::test::Answer;
+using qm::test::gzip;
 using testing::Optional;
 
 class HttpTest : public qm::test::ServerTest {
@@ -157,20 +158,6 @@ TEST_F(HttpTest, ChunkedBodyIsGatheredWhole) {
   EXPECT_EQ(response->header("Transfer-Encoding"), "chunked");
   ASSERT_EQ(response->body.size(), size);
   for (std::uint64_t i = 0; i < size; ++i) ASSERT_EQ(response->body[i], pattern(i)) << i;
-}
-
-std::string gzip(std::string_view text) {
-  z_stream z{};
-  deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, text.size()), '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 TEST_F(HttpTest, GzipBodyIsDecoded) {

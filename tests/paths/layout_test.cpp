@@ -81,6 +81,14 @@ TEST(Layout, BadInstanceIdIsAnInvalidSetting) {
   EXPECT_TRUE(core::instance_dir(data_dir, std::string(64, 'a')));
   EXPECT_FALSE(core::instance_dir(data_dir, std::string(65, 'a')));
   EXPECT_EQ(core::instance_dir(data_dir, "..").error().message(), "invalid setting: bad instance id: ..");
+  EXPECT_EQ(core::instance_dir(data_dir, "vanilla").error().message(), "invalid setting: bad instance id: vanilla");
+}
+
+TEST(Layout, InstanceFoldersAndTheSharedVanillaFolderSitBelowInstances) {
+  EXPECT_EQ(core::instances_dir(data_dir), data_dir / "instances");
+  EXPECT_EQ(core::vanilla_game_dir(data_dir), data_dir / "instances" / "vanilla");
+  EXPECT_EQ(core::instance_game_dir(data_dir, "my-pack"), data_dir / "instances" / "my-pack" / "minecraft");
+  EXPECT_EQ(core::instance_mods_dir(data_dir, "my-pack"), data_dir / "instances" / "my-pack" / "minecraft" / "mods");
 }
 
 TEST(Layout, LibraryPathIsJoinedAsOnePieceAndChecked) {

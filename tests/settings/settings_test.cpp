@@ -94,6 +94,39 @@ TEST(Settings, ReadingRules) {
   }
 }
 
+TEST(Settings, ALeadingByteOrderMarkIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const ReadCase cases[] = {
+      {"{\"nickname\": \"Alex\", \"memoryMb\": 2048}", nullptr},
+      {"", "invalid JSON: EOF while parsing a value at line 1 column 0"},
+      {"garbage", "invalid JSON: expected value at line 1 column 1"},
+      {"{} x", "invalid JSON: trailing characters at line 1 column 4"},
+  };
+  for (const auto& c : cases) {
+    qm::test::TempDir plain;
+    qm::test::TempDir marked;
+    qm::test::write_file(plain / "settings.json", c.file);
+    qm::test::write_file(marked / "settings.json", bom + c.file);
+    auto expected = qm::core::load_settings(plain.path());
+    auto loaded = qm::core::load_settings(marked.path());
+    if (c.error == nullptr) {
+      ASSERT_TRUE(loaded) << c.file << ": " << message(loaded.error());
+      ASSERT_TRUE(expected);
+      EXPECT_EQ(*loaded, *expected) << c.file;
+    } else {
+      ASSERT_FALSE(loaded) << c.file;
+      EXPECT_TRUE(loaded.error().is<qm::core::err::Json>()) << c.file;
+      EXPECT_EQ(message(loaded.error()), c.error) << c.file;
+    }
+  }
+  qm::test::TempDir dir;
+  qm::test::write_file(dir / "settings.json", bom + "[\"Alex\", 2048]");
+  auto loaded = qm::core::load_settings(dir.path());
+  ASSERT_TRUE(loaded) << message(loaded.error());
+  EXPECT_EQ(loaded->nickname, "Alex");
+  EXPECT_EQ(loaded->memory_mb, 2048u);
+}
+
 TEST(Settings, ReadValuesAreNotRangeChecked) {
   qm::test::TempDir dir;
   qm::test::write_file(dir / "settings.json", "[\"Alex\", 512]");
@@ -185,6 +218,88 @@ TEST(Settings, RefusedStoreKeepsThePreviousFile) {
   bad.concurrency = 99;
   EXPECT_FALSE(qm::core::store_settings(dir.path(), bad));
   EXPECT_EQ(qm::test::read_file(dir / "settings.json"), before);
+}
+
+Settings alex() {
+  return with([](Settings& s) { s.nickname = "Alex"; s.memory_mb = 2048; });
+}
+
+// What settings.json is before the store, given its folder.
+struct BrokenCase {
+  const char* name;
+  void (*make)(const fs::path& settings_file);
+};
+
+TEST(Settings, StoringOverAnUnreadableFileKeepsItAsBadAndWritesAGoodFile) {
+  const BrokenCase cases[] = {
+      {"cut-off JSON", [](const fs::path& f) { qm::test::write_file(f, "{\"memoryMb\": "); }},
+      {"a mark and garbage", [](const fs::path& f) { qm::test::write_file(f, "\xEF\xBB\xBFgarbage"); }},
+      {"a value out of type", [](const fs::path& f) { qm::test::write_file(f, "{\"memoryMb\": \"4096\"}"); }},
+      {"a folder", [](const fs::path& f) {
+         fs::create_directories(f);
+         qm::test::write_file(f / "inside", "kept");
+       }},
+  };
+  for (const auto& c : cases) {
+    qm::test::TempDir dir;
+    const auto file = dir / "settings.json";
+    c.make(file);
+    const bool folder = fs::is_directory(file);
+    const auto before = folder ? std::string() : qm::test::read_file(file);
+
+    auto stored = qm::core::store_settings(dir.path(), alex());
+    ASSERT_TRUE(stored) << c.name << ": " << message(stored.error());
+    auto back = qm::core::load_settings(dir.path());
+    ASSERT_TRUE(back) << c.name << ": " << message(back.error());
+    EXPECT_EQ(*back, alex()) << c.name;
+    if (folder) {
+      EXPECT_EQ(qm::test::read_file(dir / "settings.json.bad" / "inside"), "kept") << c.name;
+    } else {
+      EXPECT_EQ(qm::test::read_file(dir / "settings.json.bad"), before) << c.name;
+    }
+  }
+}
+
+TEST(Settings, ANewerBrokenFileReplacesAnOlderBadOne) {
+  for (const bool older_is_folder : {false, true}) {
+    qm::test::TempDir dir;
+    if (older_is_folder) {
+      fs::create_directories(dir / "settings.json.bad");
+      qm::test::write_file(dir / "settings.json.bad" / "inside", "older");
+    } else {
+      qm::test::write_file(dir / "settings.json.bad", "older");
+    }
+    qm::test::write_file(dir / "settings.json", "newer");
+    auto stored = qm::core::store_settings(dir.path(), alex());
+    ASSERT_TRUE(stored) << message(stored.error());
+    EXPECT_EQ(qm::test::read_file(dir / "settings.json.bad"), "newer");
+    EXPECT_EQ(qm::core::load_settings(dir.path()).value_or(Settings{}), alex());
+  }
+}
+
+TEST(Settings, StoringOverAGoodOrMissingFileMakesNoBadAndLeavesAnOlderOneAlone) {
+  const char* files[] = {nullptr, "{}", "\xEF\xBB\xBF{\"nickname\": \"Steve\"}", "[\"Alex\", 512]"};
+  for (const char* contents : files) {
+    qm::test::TempDir dir;
+    if (contents != nullptr) qm::test::write_file(dir / "settings.json", contents);
+    ASSERT_TRUE(qm::core::store_settings(dir.path(), alex())) << (contents ? contents : "no file");
+    EXPECT_FALSE(fs::exists(dir / "settings.json.bad")) << (contents ? contents : "no file");
+    EXPECT_EQ(qm::core::load_settings(dir.path()).value_or(Settings{}), alex());
+
+    qm::test::write_file(dir / "settings.json.bad", "older");
+    ASSERT_TRUE(qm::core::store_settings(dir.path(), Settings{}));
+    EXPECT_EQ(qm::test::read_file(dir / "settings.json.bad"), "older");
+  }
+}
+
+TEST(Settings, ARefusedStoreLeavesABrokenFileWhereItIs) {
+  qm::test::TempDir dir;
+  qm::test::write_file(dir / "settings.json", "{\"memoryMb\": ");
+  Settings bad = alex();
+  bad.concurrency = 99;
+  EXPECT_FALSE(qm::core::store_settings(dir.path(), bad));
+  EXPECT_EQ(qm::test::read_file(dir / "settings.json"), "{\"memoryMb\": ");
+  EXPECT_FALSE(fs::exists(dir / "settings.json.bad"));
 }
 
 TEST(Nickname, LengthCountsCharactersAndTheFirstBadOneIsNamed) {

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <string>
@@ -35,6 +36,55 @@ TEST(PageCalls, OnlyTheThreePartArrayOfAKnownKindIsRead) {
     ASSERT_FALSE(refused) << bad;
     EXPECT_TRUE(refused.error().text.starts_with("malformed bridge message: ")) << refused.error().text;
   }
+}
+
+TEST(BridgeCalls, OnlyACallThatBeginsWithTheSecretIsRead) {
+  const auto secret = shell::make_call_secret();
+  ASSERT_TRUE(secret);
+  const std::string body = R"(["invoke","play","{}"])";
+  const auto call = shell::read_bridge_call(*secret + body, *secret);
+  ASSERT_TRUE(call) << call.error().text;
+  EXPECT_EQ(call->name, "play");
+  // The secret is checked before the call is read.
+  const auto malformed = shell::read_bridge_call(*secret + "[]", *secret);
+  ASSERT_FALSE(malformed);
+  EXPECT_TRUE(malformed.error().text.starts_with("malformed bridge message: ")) << malformed.error().text;
+
+  std::string last_digit_changed = *secret;
+  last_digit_changed.back() = last_digit_changed.back() == '0' ? '1' : '0';
+  const std::string refused[] = {
+      body,                                    // none at all
+      last_digit_changed + body,               // a near miss
+      secret->substr(0, 63) + body,            // one digit short
+      secret->substr(0, 32),                   // cut off
+      "",
+      std::string(64, '0') + body,
+  };
+  for (const auto& message : refused) {
+    const auto read = shell::read_bridge_call(message, *secret);
+    ASSERT_FALSE(read) << message;
+    EXPECT_EQ(read.error().text, shell::call_without_secret().text) << message;
+  }
+  // A host without a secret refuses every call rather than taking the empty text for one.
+  EXPECT_FALSE(shell::read_bridge_call(body, ""));
+}
+
+TEST(BridgeCalls, EachStartGetsItsOwnRandomSecretAndOnlyTheScriptHoldsIt) {
+  const auto first = shell::make_call_secret();
+  const auto second = shell::make_call_secret();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(*first, *second);
+  EXPECT_EQ(first->size(), 2 * shell::call_secret_bytes);
+  EXPECT_TRUE(std::ranges::all_of(*first, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+      << *first;
+
+  const auto script = shell::bridge_script_with(*first);
+  EXPECT_NE(script.find('"' + *first + '"'), std::string::npos);
+  EXPECT_EQ(script.find("@CALL_SECRET@"), std::string::npos);
+  EXPECT_EQ(script.size(), shell::bridge_script().size() - std::string_view("@CALL_SECRET@").size() + first->size());
+  EXPECT_TRUE(shell::is_call_secret(*first, *first));
+  EXPECT_FALSE(shell::is_call_secret(*second, *first));
+  EXPECT_FALSE(shell::is_call_secret("", ""));
 }
 
 TEST(PageCalls, AnswersAreWrittenAsOkOrErr) {

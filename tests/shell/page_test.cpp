@@ -8,9 +8,11 @@
 #include <array>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "core/json/value.hpp"
 #include "desktop/shell/assets.hpp"
+#include "desktop/shell/bridge.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/shell/window_harness.hpp"
@@ -134,6 +136,26 @@ TEST_F(Page, AThousandMessagesFromAWorkerArriveInOrderBeforeTheAnswer) {
   EXPECT_EQ(seen, "[1000,true,1000]");
 }
 
+TEST_F(Page, AMessageQueuedByAWorkerWhileNoCallIsInFlightReachesThePage) {
+  // A page of the application's origin that, unlike the UI, makes no calls of its own whose
+  // answers could carry the message along.
+  WebKitWebView* view = window_.host().view();
+  webkit_web_view_load_html(view, "<html><body>quiet</body></html>", "quillmarsh://localhost/quiet");
+  qm::test::wait_for_load(view);
+  const auto before = window_.backend().calls();
+  const auto id = window_.page(R"(
+      window.__received = [];
+      return __QUILLMARSH__.channel((m) => window.__received.push(m)).id;)");
+  std::thread worker([&] {
+    window_.backend().events()->push(qm::desktop::ChannelMessage{
+        qm::desktop::ChannelId{static_cast<std::uint32_t>(std::stoul(id))}, R"({"event":"notice","data":7})"});
+  });
+  worker.join();
+  EXPECT_TRUE(spin_until([&] { return window_.page("return window.__received.length;") != "0"; }));
+  EXPECT_EQ(window_.page("return window.__received;"), R"([{"event":"notice","data":7}])");
+  EXPECT_EQ(window_.backend().calls(), before);
+}
+
 TEST_F(Page, OrderHoldsAcrossChannelsAndAThrowingHandlerStopsNothing) {
   const auto seen = window_.page(R"(
       const got = [];
@@ -208,6 +230,71 @@ TEST_F(Page, APageOnAnotherOriginIsRefusedByTheBridge) {
           .then((r) => r.text(), () => 'not answered');)"),
             "\"not answered\"");
   EXPECT_EQ(window_.backend().calls().size(), before);
+}
+
+// What a frame of the page tries: the handler, which WebKit shows to every frame, with no secret
+// and with a guessed one, and the raw-bytes call with neither; it reports to the top page.
+constexpr std::string_view frame_attempts = R"(
+  const handler = window.webkit?.messageHandlers?.quillmarsh;
+  const call = (text) => handler ? handler.postMessage(text).then((t) => t, (e) => 'threw ' + e) : 'no handler';
+  const guess = 'f'.repeat(64);
+  const body = JSON.stringify(['invoke', 'app_info', '{}']);
+  const post = (headers) => fetch('quillmarsh://localhost/__invoke/echo_bytes',
+      { method: 'POST', body: new Uint8Array([1]), headers }).then((r) => r.text(), () => 'not answered');
+  (async () => parent.postMessage(JSON.stringify({
+    bridge: typeof window.__QUILLMARSH__,
+    plain: await call(body),
+    guessed: await call(guess + body),
+    bytes: await post({}),
+    guessedBytes: await post({ 'X-Quillmarsh-Secret': guess }),
+  }), '*'))();
+)";
+
+struct FrameCase {
+  std::string_view sandbox;  // the iframe's sandbox attribute; none: the page's own origin
+  std::string_view bytes;    // what its raw-bytes calls get back
+};
+
+TEST_F(Page, AFrameOfThePageCannotCallACommandWhileTheTopPageCan) {
+  // With the navigation guard lifted, frames of any origin load; the top page stays on the
+  // application's origin, so only the secret stands between a frame and the backend.
+  WebKitWebView* view = window_.host().view();
+  const gulong guard = g_signal_handler_find(
+      view, G_SIGNAL_MATCH_ID, g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW), 0, nullptr, nullptr, nullptr);
+  ASSERT_NE(guard, 0u);
+  g_signal_handler_block(view, guard);
+  webkit_web_view_load_html(view, "<html><body>framed</body></html>", "quillmarsh://localhost/framed");
+  qm::test::wait_for_load(view);
+
+  const auto refusal = qm::json::to_json(qm::desktop::shell::answer_text(qm::desktop::shell::call_without_secret()));
+  const FrameCase cases[] = {
+      {"allow-scripts", R"("not answered")"},  // an opaque origin: the answer is not its to read
+      {"", refusal},
+  };
+  const auto frame_script = qm::json::to_json(std::string(frame_attempts));
+  const auto expected = R"({{"bridge":"undefined","plain":{0},"guessed":{0},"bytes":{1},"guessedBytes":{1}}})";
+  for (const auto& c : cases) {
+    const auto before = window_.backend().calls().size();
+    const auto reported = window_.page(fmt::format(R"(
+        const frame = document.createElement('iframe');
+        if ('{0}' !== '') frame.setAttribute('sandbox', '{0}');
+        frame.srcdoc = '<script>' + {1} + '</' + 'script>';
+        const report = new Promise((resolve) => addEventListener('message', (e) => {{
+          if (e.source === frame.contentWindow) resolve(JSON.parse(e.data));
+        }}));
+        document.body.append(frame);
+        const got = await report;
+        frame.remove();
+        return got;)",
+                                                   c.sandbox, frame_script));
+    EXPECT_EQ(reported, fmt::format(fmt::runtime(expected), refusal, c.bytes)) << c.sandbox;
+    EXPECT_EQ(window_.backend().calls().size(), before) << c.sandbox;
+  }
+
+  // The top page's bridge still reaches the backend both ways.
+  EXPECT_EQ(window_.page("return await __QUILLMARSH__.invoke('app_info', {}).then((i) => i.launcherVersion);"),
+            "\"0.1.0\"");
+  EXPECT_EQ(window_.page("return await __QUILLMARSH__.invoke('echo_bytes', new Uint8Array([4, 2]));"), "[4,2]");
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <thread>
 
+#include <pthread.h>
+
+#include "platform/thread.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
@@ -75,7 +78,7 @@ TEST(UpdateLeftovers, ALeftoverThatCannotBeDeletedIsTriedTenTimesThenLeft) {
 TEST(RunWithStack, TheWorkRunsOnAThreadWithTheStackAsked) {
   std::size_t stack = 0;
   std::thread::id ran_on;
-  ASSERT_TRUE(qm::desktop::run_with_stack(8 * 1024 * 1024, [&] {
+  ASSERT_TRUE(qm::platform::run_with_stack(8 * 1024 * 1024, [&] {
     ran_on = std::this_thread::get_id();
     pthread_attr_t attributes;
     pthread_getattr_np(pthread_self(), &attributes);
@@ -86,7 +89,7 @@ TEST(RunWithStack, TheWorkRunsOnAThreadWithTheStackAsked) {
   EXPECT_GE(stack, 8u * 1024 * 1024);
   // A stack below the system's minimum cannot be had: the work does not run.
   bool ran = false;
-  EXPECT_FALSE(qm::desktop::run_with_stack(1, [&] { ran = true; }));
+  EXPECT_FALSE(qm::platform::run_with_stack(1, [&] { ran = true; }));
   EXPECT_FALSE(ran);
 }
 

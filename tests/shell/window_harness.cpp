@@ -78,7 +78,7 @@ TestBackend::TestBackend()
     : events_(std::make_shared<desktop::EventQueue>()),
       pool_(4),
       dispatcher_(desktop::CommandTable(window_test_commands()),
-                  desktop::CommandEnv{std::nullopt, platform::linux_x86_64()}, pool_, events_) {}
+                  desktop::CommandEnv{nullptr, platform::linux_x86_64()}, pool_, events_) {}
 
 void TestBackend::invoke(desktop::Invocation call) {
   {

@@ -18,6 +18,8 @@
 
 namespace qm::test {
 
+using namespace std::chrono_literals;
+
 namespace {
 
 constexpr std::size_t piece_size = 64 * 1024;
@@ -141,7 +143,7 @@ Answer FakeHttpServer::State::answer_for(const RecordedRequest& request) {
 void FakeHttpServer::State::handle(const httplib::Request& req, httplib::Response& res) {
   auto flight = enter();
   Answer answer = answer_for(record(req));
-  if (answer.stall.count() > 0) wait(answer.stall);
+  if (answer.stall.count() > 0 && !answer.stall_at) wait(answer.stall);
 
   res.status = answer.status;
   std::string content_type = "application/octet-stream";
@@ -166,15 +168,21 @@ void FakeHttpServer::State::handle(const httplib::Request& req, httplib::Respons
   }
   std::uint64_t end = std::min(size, answer.cut_after.value_or(size));
   bool cut = end < size;
+  // A piece never crosses the stall offset, so one call starts exactly there and waits.
+  std::uint64_t stall_at = answer.stall_at.value_or(end);
+  auto stall_left = std::make_shared<std::chrono::milliseconds>(answer.stall_at ? answer.stall : 0ms);
   // Writes the next piece; at the cut, fails so that httplib drops the connection.
-  auto write_piece = [fill, end, cut, flight](std::uint64_t offset, httplib::DataSink& sink) {
+  auto write_piece = [this, fill, end, cut, stall_at, stall_left, flight](std::uint64_t offset,
+                                                                          httplib::DataSink& sink) {
+    if (offset == stall_at && stall_left->count() > 0) wait(std::exchange(*stall_left, 0ms));
     if (offset >= end) {
       flight->finish();
       if (cut) return false;
       sink.done();
       return true;
     }
-    std::string piece(static_cast<std::size_t>(std::min<std::uint64_t>(piece_size, end - offset)), '\0');
+    std::uint64_t piece_end = std::min(end, offset < stall_at ? stall_at : end);
+    std::string piece(static_cast<std::size_t>(std::min<std::uint64_t>(piece_size, piece_end - offset)), '\0');
     fill(offset, std::span<char>(piece.data(), piece.size()));
     if (offset + piece.size() >= end) flight->finish();
     return sink.write(piece.data(), piece.size());
@@ -252,6 +260,31 @@ std::vector<RecordedRequest> FakeHttpServer::requests_to(std::string_view path) 
 
 std::size_t FakeHttpServer::in_flight() const { return state_->in_flight.load(); }
 std::size_t FakeHttpServer::peak_in_flight() const { return state_->peak.load(); }
+
+UnansweredPort::UnansweredPort() {
+  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener_, 0) != 0 ||
+      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    give_up("the unanswered port cannot listen on 127.0.0.1");
+  }
+  port_ = ntohs(address.sin_port);
+  filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (filler_ < 0 || ::connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    give_up("the unanswered port cannot fill its backlog");
+  }
+}
+
+UnansweredPort::~UnansweredPort() {
+  if (filler_ >= 0) ::close(filler_);
+  if (listener_ >= 0) ::close(listener_);
+}
+
+std::string UnansweredPort::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 RefusingPort::RefusingPort() {
   socket_ = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -41,6 +41,7 @@ struct Answer {
   bool chunked = false;                    // Transfer-Encoding: chunked instead of Content-Length
   std::optional<std::uint64_t> cut_after;  // the connection is closed after this many body bytes
   std::chrono::milliseconds stall{0};      // the answer waits this long (cut short by shutdown)
+  std::optional<std::uint64_t> stall_at;   // ... after its head and this many body bytes instead
 
   static Answer with_body(int status, std::string body);
   static Answer redirect(int status, std::string location);
@@ -75,6 +76,23 @@ class FakeHttpServer {
  private:
   struct State;
   std::unique_ptr<State> state_;
+};
+
+// A port on 127.0.0.1 whose connection attempts never complete while this lives: it listens with
+// a backlog that one connection of its own keeps full, so the kernel drops every further SYN.
+class UnansweredPort {
+ public:
+  UnansweredPort();
+  ~UnansweredPort();
+  UnansweredPort(const UnansweredPort&) = delete;
+  UnansweredPort& operator=(const UnansweredPort&) = delete;
+
+  std::string base_url() const;
+
+ private:
+  int listener_ = -1;
+  int filler_ = -1;
+  int port_ = 0;
 };
 
 // A port on 127.0.0.1 that refuses connections while this lives: a bound socket that never listens.

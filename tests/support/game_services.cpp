@@ -111,6 +111,11 @@ void FakeGameServices::serve_version() {
     if (artifact && artifact->path) artifact = served_artifact(server, *artifact->path, library_jar(library));
   }
   version.libraries.push_back(legacy_natives_library(server));
+  if (version.logging && version.logging->client) {
+    auto& file = version.logging->client->file;
+    server.answer("/game/log_configs/" + file.id, Answer::with_body(200, real_fixture("mojang/log_configs/" + file.id)));
+    file.url = server.url("/game/log_configs/" + file.id);
+  }
 
   const std::string& client = fake_game_jars().client;
   server.answer("/game/client.jar", Answer::with_body(200, client));

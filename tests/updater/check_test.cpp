@@ -1,17 +1,57 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+
 #include "core/json/json.hpp"
+#include "desktop/updater/version.hpp"
 #include "tests/updater/update_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/recording_proxy.hpp"
 #include "tests/support/scoped_env.hpp"
 
 using qm::desktop::CommandError;
+using qm::desktop::parse_launcher_version;
+using qm::desktop::VersionTriple;
 using qm::test::Answer;
 using qm::test::ReleaseFile;
 using qm::test::UpdateFixture;
 
 namespace {
+
+TEST(ParseLauncherVersion, ReadsUpToThreeNumericPiecesAndNothingElse) {
+  const std::pair<const char*, std::optional<VersionTriple>> cases[] = {
+      {"0.1.43", VersionTriple{0, 1, 43}},
+      {"v0.1.44", VersionTriple{0, 1, 44}},
+      {"vv1.2.3", VersionTriple{1, 2, 3}},
+      {"0.1.43-beta", VersionTriple{0, 1, 43}},
+      {"0.1.43+7", VersionTriple{0, 1, 43}},
+      {"0.1.43.7", VersionTriple{0, 1, 43}},
+      {"1.2.3.", VersionTriple{1, 2, 3}},
+      {"2", VersionTriple{2, 0, 0}},
+      {"2.1", VersionTriple{2, 1, 0}},
+      {" \t1.2.3\n", VersionTriple{1, 2, 3}},
+      {"\u00a01.2.3\u3000", VersionTriple{1, 2, 3}},
+      {"18446744073709551615", VersionTriple{18446744073709551615u, 0, 0}},
+      {"", std::nullopt},
+      {"1..2", std::nullopt},
+      {"x.1", std::nullopt},
+      {"1.2.", std::nullopt},
+      {"V1.2.3", std::nullopt},
+      {"-1.2.3", std::nullopt},
+      {"+1", std::nullopt},
+      {"1. 2", std::nullopt},
+      {"1.+2", std::nullopt},
+      {"18446744073709551616", std::nullopt},
+  };
+  for (const auto& [text, triple] : cases) {
+    const auto parsed = parse_launcher_version(text);
+    EXPECT_EQ(parsed.has_value(), triple.has_value()) << '"' << text << '"';
+    if (parsed && triple) {
+      EXPECT_TRUE(*parsed == *triple) << '"' << text << '"';
+    }
+  }
+}
 
 std::string offer_json(const qm::desktop::CommandResult<std::optional<qm::desktop::UpdateOffer>>& offer) {
   if (!offer) return "error " + qm::desktop::command_error_text(offer.error());

@@ -19,7 +19,7 @@ class UpdateCommands {
       : dispatcher_(qm::desktop::CommandTable(qm::desktop::update_commands(
                         f.shared_state(), std::make_shared<qm::desktop::PendingUpdate>(),
                         std::make_shared<const qm::desktop::SelfUpdateSetup>(f.setup))),
-                    qm::desktop::CommandEnv{std::nullopt, qm::platform::windows_x86_64()}, pool_, queue_) {}
+                    qm::desktop::CommandEnv{nullptr, qm::platform::windows_x86_64()}, pool_, queue_) {}
 
   Answer call(std::string name, std::string payload) {
     std::promise<Answer> answered;

@@ -10,10 +10,9 @@
 #include <fmt/format.h>
 
 #include "core/json/value.hpp"
-#include "desktop/commands/info.hpp"
+#include "desktop/commands/table.hpp"
 #include "desktop/commands/update.hpp"
 #include "desktop/state/state.hpp"
-#include "desktop/state/commands.hpp"
 #include "platform/system.hpp"
 
 namespace qm::tools {
@@ -40,18 +39,6 @@ std::shared_ptr<const desktop::SelfUpdateSetup> driver_update_setup(const deskto
     return std::unexpected(std::make_error_code(std::errc::operation_not_supported));
   };
   return std::make_shared<const desktop::SelfUpdateSetup>(std::move(setup));
-}
-
-// The window's table: the commands answered at once, those over the state, and self-update.
-desktop::CommandTable driver_commands(const std::shared_ptr<desktop::AppState>& state,
-                                      const desktop::ServiceOverrides& services) {
-  auto commands = desktop::info_commands();
-  for (auto& command : desktop::state_commands(state, std::string(driver_package_version)))
-    commands.push_back(std::move(command));
-  for (auto& command : desktop::update_commands(state, std::make_shared<desktop::PendingUpdate>(),
-                                                driver_update_setup(services)))
-    commands.push_back(std::move(command));
-  return desktop::CommandTable(std::move(commands));
 }
 
 std::shared_ptr<desktop::AppState> driver_state(const DriverSetup& setup) {
@@ -82,14 +69,15 @@ std::string with_event_channel(std::string args_json) {
 desktop::Answer invoke_once(const DriverSetup& setup, std::string command, desktop::Payload payload,
                             const EventPrinter& on_event) {
   auto state = driver_state(setup);
-  auto table = driver_commands(state, setup.services);
+  auto table = desktop::build_command_table(state, std::string(driver_package_version),
+                                            driver_update_setup(setup.services));
   if (auto* json = std::get_if<desktop::JsonPayload>(&payload); json && takes_events(table, command)) {
     json->text = with_event_channel(std::move(json->text));
   }
 
   auto events = std::make_shared<desktop::EventQueue>();
   desktop::TaskPool pool(desktop::TaskPool::default_workers());
-  desktop::Dispatcher dispatcher(std::move(table), desktop::CommandEnv{state->data_dir, platform::current_platform()},
+  desktop::Dispatcher dispatcher(std::move(table), desktop::CommandEnv{state, platform::current_platform()},
                                  pool, events);
   std::promise<desktop::Answer> answered;
   auto answer = answered.get_future();

@@ -9,11 +9,12 @@
 
 #include "desktop/dispatcher/dispatcher.hpp"
 #include "desktop/services_file.hpp"
+#include "qm/build_settings.hpp"
 
 namespace qm::tools {
 
 // The application context's package version, which the launcher version check and self-update compare.
-inline constexpr std::string_view driver_package_version = "0.1.43";
+inline constexpr std::string_view driver_package_version = build::package_version;
 
 // The channel number the driver gives a command that reads "onEvent".
 inline constexpr std::uint32_t driver_channel = 1;

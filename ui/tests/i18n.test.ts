@@ -17,8 +17,8 @@ describe("text dictionary", () => {
   const en = flatten(textDictionary.en);
   const ru = flatten(textDictionary.ru);
 
-  it("has the same 515 keys in both languages", () => {
-    expect(en.size).toBe(515);
+  it("has the same 517 keys in both languages", () => {
+    expect(en.size).toBe(517);
     expect([...ru.keys()].sort()).toEqual([...en.keys()].sort());
   });
 

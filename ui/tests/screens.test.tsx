@@ -173,12 +173,36 @@ describe("settings", () => {
     await waitFor(() => expect(fakeBridge.callsOf("save_settings")[0].settings.memoryMb).toBe(24576));
   });
 
-  it("shows the error and no form when get_settings fails, with language and About still there", async () => {
+  it("shows the error and a form with the defaults when get_settings fails, with language and About still there", async () => {
     fakeBridge.fail("get_settings", { code: "disk", message: "no data folder" }).answer("app_info", { launcherVersion: "0.1.43", coreVersion: "0.1.0", dataDir: "/d", os: "linux", arch: "x86_64" });
     render(<SettingsPage />);
     await screen.findByText(/Could not read or write game files/);
-    expect(screen.queryByLabelText("Offline nickname")).toBeNull();
+    expect((screen.getByLabelText("Offline nickname") as HTMLInputElement).value).toBe("");
     expect((screen.getByLabelText("Language") as HTMLSelectElement).value).toBe("en");
     await screen.findByText("linux / x86_64");
+  });
+
+  it("starts from the defaults when the file does not read, and Save sends them and clears the error", async () => {
+    const reason = "invalid JSON: EOF while parsing a value at line 1 column 13";
+    fakeBridge.fail("get_settings", { code: "corrupt", message: reason }).answer("app_info", { launcherVersion: "0.1.43", coreVersion: "0.1.0", dataDir: "/d", os: "linux", arch: "x86_64" });
+    render(<SettingsPage />);
+    const nickname = (await screen.findByLabelText("Offline nickname")) as HTMLInputElement;
+    const alert = screen.getByRole("alert");
+    expect(alert.textContent).toContain("The settings file could not be read");
+    expect(alert.textContent).toContain(reason);
+    expect(alert.textContent).toContain("settings.json.bad");
+    expect(nickname.value).toBe("");
+    expect(screen.getByText("Game memory: 4.0 GB")).toBeTruthy();
+    expect((screen.getByLabelText("Parallel downloads") as HTMLInputElement).value).toBe("8");
+    expect((screen.getByLabelText("Proxy") as HTMLSelectElement).value).toBe("system");
+    expect(fakeBridge.callsOf("offline_uuid")).toEqual([]);
+
+    fakeBridge.answer("save_settings", null);
+    fireEvent.submit(nickname.form!);
+    await screen.findByText("Saved");
+    expect(fakeBridge.callsOf("save_settings")).toEqual([
+      { settings: { nickname: "", memoryMb: 4096, concurrency: 8, lastVersion: null, proxyMode: "system", proxyUrl: "" } },
+    ]);
+    expect(screen.queryByRole("alert")).toBeNull();
   });
 });

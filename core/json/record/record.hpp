@@ -47,12 +47,20 @@ struct Field {
   Presence presence;
   M (*fallback)();  // the value of an absent field
   bool omit_none = false;
+  bool omit_empty = false;
 
   // The writer leaves the key out, instead of writing null, when the optional member holds nothing.
   constexpr Field omit_when_none() const {
     static_assert(detail::is_optional<M>, "only an optional member can be left out");
     Field copy = *this;
     copy.omit_none = true;
+    return copy;
+  }
+  // The writer leaves the key out when the list or map member is empty.
+  constexpr Field omit_when_empty() const {
+    static_assert(requires(const M& m) { m.empty(); }, "only a container member can be left out when empty");
+    Field copy = *this;
+    copy.omit_empty = true;
     return copy;
   }
 };
@@ -156,8 +164,11 @@ struct RecordOps {
   }
   template <std::size_t I>
   static bool left_out(const void* record) {
+    const auto& member = static_cast<const R*>(record)->*field<I>().member;
     if constexpr (is_optional<MemberType<I>>) {
-      return field<I>().omit_none && !(static_cast<const R*>(record)->*field<I>().member).has_value();
+      return field<I>().omit_none && !member.has_value();
+    } else if constexpr (requires { member.empty(); }) {
+      return field<I>().omit_empty && member.empty();
     } else {
       return false;
     }

@@ -8,6 +8,7 @@
 
 #include "core/launch/command_line/arguments.hpp"
 #include "core/launch/command_line/classpath.hpp"
+#include "core/launch/command_line/logging.hpp"
 #include "core/launch/command_line/values.hpp"
 #include "core/paths.hpp"
 #include "core/settings.hpp"
@@ -110,7 +111,11 @@ std::expected<GameCommandLine, CoreError> build_command_line(const CommandLineIn
   auto selected = select_document_arguments(inputs.version, platform);
   if (inputs.server) add_server_arguments(selected, *inputs.server);
 
+  auto logging = logging_arguments(inputs.version, inputs.paths.data_dir);
+  if (!logging) return std::unexpected(std::move(logging).error());
+
   GameCommandLine line{inputs.paths.java, fill_arguments(selected.jvm, values)};
+  std::ranges::move(*logging, std::back_inserter(line.args));
   // Last among the JVM arguments, so the user's limit wins over one a profile brings.
   line.args.push_back(fmt::format("-Xmx{}M", inputs.memory_mb));
   line.args.push_back(inputs.version.main_class);

@@ -49,14 +49,16 @@ struct CommandLineInputs {
 
 struct GameCommandLine {
   std::filesystem::path program;
-  std::vector<std::string> args;  // JVM arguments, the heap limit, the main class, game arguments
+  // JVM arguments, the logging configuration, the heap limit, the main class, game arguments
+  std::vector<std::string> args;
 
   bool operator==(const GameCommandLine&) const = default;
 };
 
 // InvalidSetting for memory outside the settings' limits or a server without a host;
 // UnknownVersion for a version id that cannot name a folder; LaunchFailed for a document without a
-// main class or a library path the platform's classpath cannot hold.
+// main class or a library path the platform's classpath cannot hold; Io for a logging
+// configuration id that cannot name a file.
 std::expected<GameCommandLine, CoreError> build_command_line(const CommandLineInputs& inputs);
 
 }  // namespace qm::core

@@ -129,8 +129,13 @@ std::expected<HttpClient::Easy, HttpError> make_easy(const Request& request, con
   o.set(CURLOPT_NOPROXY, proxy->no_proxy.c_str());
   o.set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (attachments->headers) o.set(CURLOPT_HTTPHEADER, attachments->headers.get());
-  // libcurl reads 0 as "no time-out"; the shortest real one is a millisecond.
+  // libcurl reads 0 as "no time-out" (or its own default); the shortest real one is a millisecond.
   if (request.timeout) o.set(CURLOPT_TIMEOUT_MS, std::max(1L, static_cast<long>(request.timeout->count())));
+  const StallBounds& stall = setup.options.stall;
+  o.set(CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, static_cast<long>(stall.connect.count())));
+  // Under a byte a second for the whole span is receiving nothing.
+  o.set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  o.set(CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(stall.silence.count())));
   set_method_and_body(o, request);
   if (o.failed() != CURLE_OK) {
     return fail(fmt::format("libcurl refused an option: {}", curl_easy_strerror(o.failed())));

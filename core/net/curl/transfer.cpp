@@ -122,6 +122,15 @@ std::expected<Request, HttpError> next_request(const Request& previous, int stat
   return next;
 }
 
+// A time-out before any request byte went out never reached the server: the connection attempt ran out.
+HttpError failure_of(CURL* easy, CURLcode rc, const std::string& url, const char* detail) {
+  HttpError failure = HttpClient::error_from_curl(rc, url, detail);
+  long sent = 0;
+  bool nothing_sent = curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &sent) == CURLE_OK && sent == 0;
+  if (failure.is_timeout() && nothing_sent) failure.kind = HttpErrorKind::connect;
+  return failure;
+}
+
 using Clock = std::chrono::steady_clock;
 
 }  // namespace
@@ -158,7 +167,7 @@ std::expected<ResponseHead, HttpError> run_transfer(const Request& request, cons
                                    "the receiver of the body stopped the transfer"));
     }
     if (rc != CURLE_OK) {
-      return std::unexpected(HttpClient::error_from_curl(rc, hop_request.url, detail.data()));
+      return std::unexpected(failure_of(hop.easy, rc, hop_request.url, detail.data()));
     }
     if (!hop.redirect_to) return hop.head;
     if (redirects == max_redirects) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <future>
 
+#include "desktop/state/state.hpp"
+
 namespace qm::desktop {
 void PrintTo(const Ok& ok, std::ostream* out) { *out << "ok " << ok.json; }
 void PrintTo(const CommandError& error, std::ostream* out) { *out << "error " << command_error_text(error); }
@@ -40,7 +42,9 @@ std::vector<desktop::ChannelMessage> DispatchHarness::events() {
 }
 
 desktop::CommandEnv env_with_data_dir(std::optional<std::filesystem::path> data_dir) {
-  return desktop::CommandEnv{std::move(data_dir), platform::windows_x86_64()};
+  desktop::StateOptions options;
+  options.find_data_dir = [data_dir = std::move(data_dir)] { return data_dir; };
+  return desktop::CommandEnv{desktop::AppState::create(std::move(options)), platform::windows_x86_64()};
 }
 
 }  // namespace qm::test

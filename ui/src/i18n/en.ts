@@ -537,6 +537,8 @@ export const en = {
     language: "Language",
     about: "About",
     dataDir: "Data folder",
+    unreadable: "The settings file could not be read",
+    unreadableHint: "The form shows the default settings. Save writes a new file and keeps the broken one beside it as settings.json.bad.",
   },
   account: {
     title: "Quillmarsh account",

@@ -538,6 +538,8 @@ export const ru: TextTable = {
     language: "Язык",
     about: "О программе",
     dataDir: "Папка данных",
+    unreadable: "Не удалось прочитать файл настроек",
+    unreadableHint: "В форме — настройки по умолчанию. «Сохранить» запишет новый файл, а повреждённый останется рядом как settings.json.bad.",
   },
   account: {
     title: "Аккаунт Quillmarsh",

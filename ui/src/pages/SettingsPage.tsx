@@ -12,6 +12,16 @@ export function memoryCaption(memoryMb: number): string {
   return `${(Math.round((memoryMb / 1024) * 10) / 10).toFixed(1)} GB`;
 }
 
+/** What the launcher uses without a settings file; the form starts from these when the file does not read. */
+export const defaultSettings: Settings = {
+  nickname: "",
+  memoryMb: 4096,
+  concurrency: 8,
+  lastVersion: null,
+  proxyMode: "system",
+  proxyUrl: "",
+};
+
 export function trimmedSettings(settings: Settings): Settings {
   return { ...settings, nickname: settings.nickname.trim() };
 }
@@ -21,6 +31,7 @@ export function SettingsPage() {
   const [settings, setSettings] = useState<Settings | null>(null);
   const [identity, setIdentity] = useState<OfflineIdentity | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [loadError, setLoadError] = useState<string | null>(null);
   const [saved, setSaved] = useState(false);
   const [info, setInfo] = useState<AppInfo | null>(null);
 
@@ -34,7 +45,10 @@ export function SettingsPage() {
         setSettings(loaded);
         if (loaded.nickname !== "") lookUpIdentity(loaded.nickname, () => setIdentity(null));
       },
-      (failure: unknown) => setError(describeError(failure)),
+      (failure: unknown) => {
+        setSettings(defaultSettings);
+        setLoadError(describeError(failure));
+      },
     );
   }, []);
 
@@ -51,6 +65,7 @@ export function SettingsPage() {
     setIdentity(null);
     try {
       await commandApi.saveSettings(copy);
+      setLoadError(null);
       setSaved(true);
       if (copy.nickname !== "") await lookUpIdentity(copy.nickname, (failure) => setError(describeError(failure)));
     } catch (failure) {
@@ -61,6 +76,11 @@ export function SettingsPage() {
   return (
     <div class="settings">
       <h1 class="page-heading">{texts.settings.title}</h1>
+      {loadError && (
+        <Notice title={texts.settings.unreadable} text={loadError}>
+          <p>{texts.settings.unreadableHint}</p>
+        </Notice>
+      )}
       {settings && (
         <form class="panel panel-14 settings-form" onSubmit={submit}>
           <div class="settings-field">

@@ -1,0 +1,42 @@
+#include "core/download/body_file.hpp"
+
+#include "core/download/hashing_file.hpp"
+
+namespace qm::core {
+
+BodyFile::BodyFile(std::filesystem::path target, HashAlgorithm algorithm, std::uint64_t declared_size,
+                   const SinkFactory& sink)
+    : part_(std::move(target)), algorithm_(algorithm), declared_size_(declared_size), make_sink_(sink) {}
+
+std::expected<void, CoreError> BodyFile::open() {
+  sink_ = make_sink_ ? make_sink_(part_.path(), algorithm_) : std::make_unique<HashingFile>(part_.path(), algorithm_);
+  return sink_->open();
+}
+
+std::expected<bool, CoreError> BodyFile::accept(std::span<const char> chunk) {
+  if (!sink_) {
+    if (auto opened = open(); !opened) return std::unexpected(std::move(opened).error());
+  }
+  if (!sink_->accept(chunk)) return std::unexpected(*sink_->write_failure());
+  fed_ += chunk.size();
+  // The chunk that went past the size is kept whole: the digest then names what was sent.
+  return declared_size_ == 0 || fed_ <= declared_size_;
+}
+
+std::expected<std::string, CoreError> BodyFile::finish() {
+  if (!sink_) {
+    if (auto opened = open(); !opened) return std::unexpected(std::move(opened).error());
+  }
+  return sink_->close();
+}
+
+std::expected<void, CoreError> BodyFile::place_if_matches(std::string_view expected_hex,
+                                                          const std::string& actual_hex) {
+  if (!digest_matches(expected_hex, actual_hex)) {
+    part_.discard();
+    return std::unexpected(err::HashMismatch{part_.target(), std::string(expected_hex), actual_hex});
+  }
+  return part_.place();
+}
+
+}  // namespace qm::core
