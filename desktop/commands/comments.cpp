@@ -1,25 +1,15 @@
 #include "desktop/commands/comments.hpp"
 
-#include <type_traits>
 #include <utility>
 
 #include "desktop/dispatcher/bind.hpp"
+#include "desktop/state/results.hpp"
 
 namespace qm::desktop {
 
 namespace {
 
 using json::Uuid;
-
-template <class T>
-CommandResult<T> from_api(api::ApiResult<T> result) {
-  if (!result) return std::unexpected(command_error_from_api(std::move(result).error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(*result);
-  }
-}
 
 }  // namespace
 

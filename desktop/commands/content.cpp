@@ -7,16 +7,6 @@
 
 namespace qm::desktop {
 
-namespace {
-
-template <class T>
-CommandResult<T> from_api(api::ApiResult<T> result) {
-  if (!result) return std::unexpected(command_error_from_api(std::move(result).error()));
-  return std::move(*result);
-}
-
-}  // namespace
-
 CommandResult<std::vector<api::GameServer>> servers(const AppState& state) {
   return from_api(api::servers(*state.api));
 }

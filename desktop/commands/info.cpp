@@ -1,7 +1,5 @@
 #include "desktop/commands/info.hpp"
 
-#include <fmt/format.h>
-
 #include "core/launch/offline_uuid.hpp"
 #include "core/text/utf8.hpp"
 #include "core/settings.hpp"

@@ -29,12 +29,6 @@ constexpr std::string_view no_published_version = "this server has no published 
 
 CommandError sign_in_required() { return CommandError{"sign_in_required", "sign in to play on our server"}; }
 
-template <class T>
-CommandResult<T> from_api(api::ApiResult<T> result) {
-  if (!result) return std::unexpected(command_error_from_api(std::move(result).error()));
-  return std::move(*result);
-}
-
 void send_stage(core::EventChannel& channel, core::InstallProgress progress) {
   core::send_game_event(channel, core::game_event::Install{std::move(progress)});
 }

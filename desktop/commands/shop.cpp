@@ -4,18 +4,9 @@
 
 #include "api/shop/requests.hpp"
 #include "desktop/dispatcher/bind.hpp"
+#include "desktop/state/results.hpp"
 
 namespace qm::desktop {
-
-namespace {
-
-template <class T>
-CommandResult<T> from_api(api::ApiResult<T> result) {
-  if (!result) return std::unexpected(command_error_from_api(std::move(result).error()));
-  return std::move(*result);
-}
-
-}  // namespace
 
 CommandResult<std::vector<api::Product>> shop_products(const AppState& state) {
   return from_api(api::shop_products(*state.api));

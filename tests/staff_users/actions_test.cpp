@@ -20,6 +20,8 @@ struct ActionCase {
   std::string body;  // "" when none is sent
 };
 
+void PrintTo(const ActionCase& c, std::ostream* out) { *out << c.name; }
+
 class Actions : public StaffTest, public testing::WithParamInterface<ActionCase> {};
 
 TEST_P(Actions, SendOneRequestWithExactlyItsBody) {

@@ -108,7 +108,7 @@ TEST_F(Card, ReportsListAndSyntaxFaultsBeforeSummaryFaults) {
       {R"({"email":5,"bans":null})", "invalid type: null, expected a sequence at line 1 column"},
       {R"({"email":5,"sign_ins":[{"success":"yes","created_at":"c"}]})", "invalid type: string \"yes\", expected a boolean"},
       {R"({"role":null,"nicknames":[],"x":tru})", "expected ident at line 1 column"},
-      {R"({"email":5,"bans":[],"nicknames":[]})", "missing field `platform_user_id`"},
+      {R"({"email":5,"bans":[],"nicknames":[]})", "invalid type: integer `5`, expected a string"},
   };
   for (const auto& c : cases) {
     const std::string message = decode_message(card_for(c.body));

@@ -5,17 +5,13 @@
 
 #include "api/client/error.hpp"
 #include "desktop/commands/account/account.hpp"
+#include "desktop/state/results.hpp"
 
 namespace qm::desktop::account {
 
 template <class T>
 CommandResult<T> answer(api::ApiResult<T> result) {
-  if (!result) return std::unexpected(command_error_from_api(std::move(result).error()));
-  if constexpr (std::is_void_v<T>) {
-    return {};
-  } else {
-    return std::move(*result);
-  }
+  return from_api(std::move(result));
 }
 
 // The account record, once its nickname has been copied into the settings.

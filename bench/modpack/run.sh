@@ -1,0 +1,56 @@
+#!/bin/sh
+# Updates an installed 500-file modpack to a version that changes 10 files (only those 10 may be
+# downloaded), then times re-checking the installed version against sha256sum over the same files,
+# all against a local nginx on a loopback port.
+# Usage: bench/modpack/run.sh [build folder]   (default: build; the driver must be built)
+set -eu
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../../build}" && pwd)
+driver="$build/bench/modpack/qm_bench_modpack"
+runs=${RUNS:-10}
+for tool in nginx hyperfine sha256sum curl python3; do
+  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
+done
+[ -x "$driver" ] || { echo "missing $driver: build the project first" >&2; exit 2; }
+
+work=$(mktemp -d)
+chmod 755 "$work"
+cleanup() {
+  stop_nginx
+  rm -rf "$work"
+}
+trap cleanup EXIT INT TERM
+
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
+
+. "$here/../nginx.sh"
+pick_nginx_port
+www="$work/www"
+data="$work/data"
+mkdir -p "$www"
+echo "generating 500 files in two versions ..."
+python3 "$here/make_pack.py" "$www" "$nginx_base" "$work"
+start_nginx "$work" "$www"
+
+echo "(a) install version 1, then update to version 2"
+"$driver" "$data" "$work/manifest-v1.json" 8
+update=$("$driver" "$data" "$work/manifest-v2.json" 8)
+echo "update: $update"
+
+echo "(b) version 2 again, every file current"
+game="$data/instances/bench/minecraft"
+sed "s|  |  $game/|" "$work/sums-v2.sha256" >"$work/sums-abs.sha256"
+hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/b.json" \
+  -n install_modpack_files "$driver $data $work/manifest-v2.json 8" \
+  -n sha256sum "sha256sum --quiet -c $work/sums-abs.sha256"
+mean() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]['mean'])" "$1" "$2"; }
+ratio=$(python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.3f}')" \
+  "$(mean "$work/b.json" 0)" "$(mean "$work/b.json" 1)")
+bytes=$(du -sb "$game" | cut -f1)
+
+echo
+echo "(a) update 1.0.0 -> 2.0.0: $update (goal: written 10 of 500 files)"
+echo "(b) re-check / sha256sum wall time: $ratio (goal <= 1.3) over $bytes bytes:" \
+  "$(mean "$work/b.json" 0) s against $(mean "$work/b.json" 1) s"

@@ -1,0 +1,34 @@
+#include "tests/modpack_install/command_fixture.hpp"
+
+#include "api/client/client.hpp"
+#include "desktop/commands/modpack.hpp"
+#include "platform/system.hpp"
+
+namespace qm::test {
+
+namespace {
+
+std::shared_ptr<desktop::AppState> make_state(std::optional<std::filesystem::path> data_dir, std::string api_base,
+                                              core::Services services, std::shared_ptr<api::TokenStore> store) {
+  if (data_dir) write_file(*data_dir / "settings.json", steve_settings);
+  net::HttpClient http(net::ClientOptions{"Quillmarsh-Test/1", {net::ProxyMode::off, {}}});
+  auto api = api::ApiClient::create({{std::move(api_base)}, http, std::move(store), platform::windows_x86_64()});
+  return std::make_shared<desktop::AppState>("", std::move(data_dir), http, std::move(api), net::ProxyMode::off,
+                                             std::move(services));
+}
+
+}  // namespace
+
+ModpackCommands::ModpackCommands(std::string api_base, core::Services services, bool with_data_dir)
+    : state_(make_state(with_data_dir ? std::optional(data_dir()) : std::nullopt, std::move(api_base),
+                        std::move(services), store)),
+      shell_(desktop::CommandTable(desktop::modpack_commands(state_)),
+             desktop::CommandEnv{state_, platform::windows_x86_64()}) {}
+
+std::vector<SeenEvent> ModpackCommands::events() {
+  std::vector<std::string> messages;
+  for (const auto& message : shell_.events()) messages.push_back(message.json);
+  return read_events(messages);
+}
+
+}  // namespace qm::test

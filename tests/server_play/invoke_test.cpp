@@ -1,0 +1,122 @@
+// The developer driver run as a child process, as a developer runs it: install_modpack puts a
+// signed Fabric modpack into a new instance, then play_server starts the fake game on that
+// instance, told to join the manifest's server. Runs on its own keyring, where the sign-in lives.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/instances/store.hpp"
+#include "desktop/state/token_store.hpp"
+#include "platform/credentials.hpp"
+#include "platform/process.hpp"
+#include "tests/modpack_install/modpack_fixture.hpp"
+#include "tests/support/game_events.hpp"
+#include "tests/support/game_services.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace qm::test {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Contains;
+using testing::StartsWith;
+
+struct DriverRun {
+  int exit = -1;
+  std::vector<std::string> events;  // the messages of the "event" lines
+  std::string answer;               // the last line
+  std::string err;
+};
+
+class ServerPlayDriver : public testing::Test {
+ protected:
+  ServerPlayDriver() {
+    write_file(data / "settings.json", R"({"nickname":"Steve","memoryMb":2048,"proxyMode":"off"})");
+    const auto services = fake.services();
+    write_file(services_file,
+               fmt::format(R"({{"gameManifest":"{}","gameAssets":"{}","fabricMeta":"{}","adoptium":"{}","api":"{}"}})",
+                           services.game.version_manifest_base, services.game.asset_objects_base,
+                           services.loaders.fabric_meta, services.java.adoptium_base, fake.server.base_url()));
+  }
+
+  DriverRun invoke(std::string command, std::string args) {
+    auto child = platform::start_process(platform::Command{
+        .program = QM_INVOKE_TEST_KEY,
+        .args = {"--data", data.string(), "--services", services_file.string(), std::move(command), std::move(args)},
+        .in = platform::StreamMode::null,
+        .out = platform::StreamMode::pipe,
+        .err = platform::StreamMode::pipe});
+    EXPECT_TRUE(child) << child.error().text();
+    if (!child) return {};
+    DriverRun run;
+    std::vector<std::string> lines;
+    auto status = child->stream_lines([&](platform::OutputStream stream, std::string_view line) {
+      if (stream == platform::OutputStream::out) {
+        lines.emplace_back(line);
+      } else {
+        run.err.append(line).append("\n");
+      }
+    });
+    EXPECT_TRUE(status) << status.error().text();
+    if (status) run.exit = status->code.value_or(-1);
+    if (!lines.empty()) run.answer = lines.back();
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      EXPECT_THAT(lines[i], StartsWith("event ")) << lines[i];
+      run.events.push_back(lines[i].substr(6));
+    }
+    return run;
+  }
+
+  FakeGameServices fake;
+  TempDir temp;
+  fs::path data = temp / "data";
+  fs::path services_file = temp / "services.json";
+};
+
+TEST_F(ServerPlayDriver, InstallsASignedFabricModpackThenJoinsItsServerThroughTheSignedAddress) {
+  // Only the throw-away keyring of run_with_keyring.sh may receive the test's sign-in.
+  ASSERT_NE(std::getenv("QM_TEST_PRIVATE_KEYRING"), nullptr) << "run through tests/state/run_with_keyring.sh";
+  ASSERT_TRUE(platform::write_credential(desktop::refresh_token_credential(), "refresh-1"));
+
+  fake.serve_fabric();
+  const Pack pack{.version = "2.4.0",
+                  .minecraft = game_version,
+                  .loader = {"fabric", fabric_version},
+                  .files = {{"mods/island.jar", "island"}, {"mods/map.jar", "map", true, false}},
+                  .server = PackServer{"skyblock-one", "play.example.net", 25570}};
+  publish_pack(fake.server, pack, "latest");
+  publish_pack(fake.server, pack, "2.4.0");
+  fake.server.answer("/api/v1/servers/skyblock-one",
+                     Answer::with_body(200, R"({"slug":"skyblock-one","name":"Skyblock One","address":"10.0.0.9",)"
+                                            R"("port":1111,"modpack":{"slug":"skyblock","version":"2.4.0"}})"));
+
+  const auto installed = invoke("install_modpack", R"({"slug":"skyblock","version":null,"instanceId":null,"name":"Sky"})");
+  EXPECT_EQ(installed.exit, 0) << installed.err;
+  EXPECT_THAT(installed.answer, StartsWith(R"(ok {"id":"sky","name":"Sky","version":"1.20.1","loader":{"kind":"fabric")"));
+  EXPECT_EQ(kind_runs(read_events(installed.events)),
+            (std::vector<std::string>{"install:metadata", "install:files", "install:done"}));
+  EXPECT_EQ(read_file(data / "instances/sky/minecraft/mods/island.jar"), "island");
+  EXPECT_EQ(read_file(data / "instances/sky/minecraft/mods/map.jar.disabled"), "map");
+
+  const auto played = invoke("play_server", R"({"slug":"skyblock-one"})");
+  EXPECT_EQ(played.exit, 0) << played.err;
+  EXPECT_EQ(played.answer, R"(ok {"code":0,"crashReport":null})");
+  const auto seen = read_events(played.events);
+  const auto out = log_lines(seen, "stdout");
+  EXPECT_THAT(out, Contains("arg --quickPlayMultiplayer"));
+  EXPECT_THAT(out, Contains("arg play.example.net:25570"));
+  EXPECT_THAT(out, Contains(StartsWith("loader ")));
+  EXPECT_EQ(kind_runs(seen).back(), "exited");
+  // The instance install_modpack made is the one played: no second one.
+  EXPECT_EQ(core::scan_instances(data)->size(), 1u);
+  EXPECT_TRUE(core::read_instance(data, "sky")->last_played);
+}
+
+}  // namespace
+}  // namespace qm::test
