@@ -9,6 +9,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/file.hpp"
+
 namespace qm::core {
 
 namespace {
@@ -23,7 +25,7 @@ std::error_code last_error() { return {errno != 0 ? errno : EIO, std::generic_ca
 }  // namespace
 
 std::expected<std::optional<std::string>, CoreError> read_file_if_exists(const std::filesystem::path& path) {
-  File file(std::fopen(path.c_str(), "rb"));
+  File file(platform::open_file(path, "rb"));
   if (!file) {
     if (errno == ENOENT) return std::optional<std::string>{};
     return std::unexpected(io_error(path, last_error()));
@@ -56,10 +58,10 @@ std::expected<void, CoreError> replace_file(const std::filesystem::path& target,
   }
   auto temporary = unique_temp_path(target);
   // "x" refuses a name that exists already: a collision draws again instead of sharing a file.
-  File file(std::fopen(temporary.c_str(), "wbx"));
+  File file(platform::open_file(temporary, "wbx"));
   for (int attempt = 0; !file && errno == EEXIST && attempt < 8; ++attempt) {
     temporary = unique_temp_path(target);
-    file.reset(std::fopen(temporary.c_str(), "wbx"));
+    file.reset(platform::open_file(temporary, "wbx"));
   }
   if (!file) return std::unexpected(io_error(temporary, last_error()));
   const auto fail = [&temporary](const std::filesystem::path& path, std::error_code error) {

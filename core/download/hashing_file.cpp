@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "platform/file.hpp"
+
 namespace qm::core {
 
 namespace {
@@ -18,9 +20,9 @@ HashingFile::HashingFile(std::filesystem::path path, HashAlgorithm algorithm)
 
 std::expected<void, CoreError> HashingFile::open() {
   errno = 0;
-  file_.reset(std::fopen(path_.c_str(), "wb"));
+  file_.reset(platform::open_file(path_, "wb"));
   if (!file_) return std::unexpected(io_error(path_, last_io_error()));
-  // Every chunk goes out at once, so a full disk stops the transfer at the chunk that met it.
+  // Every chunk goes out at once, so a full disk is met at the chunk that filled it.
   std::setvbuf(file_.get(), nullptr, _IONBF, 0);
   return {};
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/process.hpp"
 
@@ -40,6 +41,7 @@ std::optional<std::filesystem::path> find_on_path(std::string_view name) {
 }  // namespace
 
 std::expected<void, OpenError> open_in_browser(std::string_view url) {
+  if (auto refused = refuse_address(url)) return std::unexpected(std::move(*refused));
   const auto program = find_on_path(opener_program);
   if (!program) return std::unexpected(OpenError{"xdg-open was not found on PATH"});
   Command command{.program = *program, .args = {std::string(url)}, .in = StreamMode::null};

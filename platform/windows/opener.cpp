@@ -3,10 +3,11 @@
 #include <windows.h>
 
 #include <objbase.h>
-#include <shellapi.h>
 
 #include <system_error>
+#include <utility>
 
+#include "platform/windows/shell_open.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace qm::platform {
@@ -31,7 +32,8 @@ class ComForThisCall {
 
 }  // namespace
 
-std::expected<void, OpenError> open_in_browser(std::string_view url) {
+std::expected<void, OpenError> open_with_shell(std::string_view url, const ShellExecute& execute) {
+  if (auto refused = refuse_address(url)) return std::unexpected(std::move(*refused));
   const auto wide = widen(url);
   if (!wide) return std::unexpected(OpenError{"the address is not valid UTF-8"});
   ComForThisCall com;
@@ -41,11 +43,15 @@ std::expected<void, OpenError> open_in_browser(std::string_view url) {
   request.lpVerb = L"open";
   request.lpFile = wide->c_str();
   request.nShow = SW_SHOWNORMAL;
-  if (!::ShellExecuteExW(&request)) {
+  if (!execute(request)) {
     const std::error_code error(static_cast<int>(::GetLastError()), std::system_category());
     return std::unexpected(OpenError{error.message()});
   }
   return {};
+}
+
+std::expected<void, OpenError> open_in_browser(std::string_view url) {
+  return open_with_shell(url, [](SHELLEXECUTEINFOW& request) { return ::ShellExecuteExW(&request) != FALSE; });
 }
 
 }  // namespace qm::platform

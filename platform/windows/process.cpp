@@ -8,14 +8,13 @@
 #include <vector>
 
 #include "platform/command_check.hpp"
+#include "platform/windows/creation_flags.hpp"
 #include "platform/windows/handles.hpp"
 #include "platform/windows/wide.hpp"
 
 namespace qm::platform {
 
 namespace {
-
-constexpr DWORD create_no_window = 0x08000000;  // CREATE_NO_WINDOW: no console for the child
 
 ProcessError invalid_text() {
   return {ProcessError::Step::start, std::make_error_code(std::errc::invalid_argument)};
@@ -227,6 +226,12 @@ std::vector<HANDLE> distinct_handles(std::initializer_list<HANDLE> handles) {
 
 }  // namespace
 
+DWORD creation_flags(bool lists_handles) {
+  DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT;
+  if (lists_handles) flags |= EXTENDED_STARTUPINFO_PRESENT;
+  return flags;
+}
+
 std::expected<Child, ProcessError> start_process(const Command& command) {
   if (auto refused = check_command(command)) return std::unexpected(*refused);
   if (runs_through_shell(command.program)) return std::unexpected(invalid_text());
@@ -253,7 +258,6 @@ std::expected<Child, ProcessError> start_process(const Command& command) {
 
   STARTUPINFOEXW startup{};
   startup.StartupInfo.cb = sizeof(STARTUPINFOW);
-  DWORD flags = create_no_window | CREATE_UNICODE_ENVIRONMENT;
   BOOL inherit = FALSE;
   InheritedHandles inherited;
   auto handles = distinct_handles({in->childs.get(), out->childs.get(), err->childs.get()});
@@ -267,12 +271,12 @@ std::expected<Child, ProcessError> start_process(const Command& command) {
     startup.StartupInfo.hStdInput = in->childs.get();
     startup.StartupInfo.hStdOutput = out->childs.get();
     startup.StartupInfo.hStdError = err->childs.get();
-    flags |= EXTENDED_STARTUPINFO_PRESENT;
     inherit = TRUE;
   }
 
   PROCESS_INFORMATION started{};
-  if (!::CreateProcessW(program.c_str(), line->data(), nullptr, nullptr, inherit, flags,
+  if (!::CreateProcessW(program.c_str(), line->data(), nullptr, nullptr, inherit,
+                        creation_flags(inherit != FALSE),
                         environment ? environment->data() : nullptr,
                         command.working_dir ? working_dir.c_str() : nullptr,
                         &startup.StartupInfo, &started)) {

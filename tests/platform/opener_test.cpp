@@ -58,6 +58,18 @@ TEST(Opener, HandsTheAddressOverAsOneArgumentAndLeavesNoZombie) {
   EXPECT_TRUE(test::eventually([] { return test::children_of_this_process().empty(); }));
 }
 
+// xdg-open opens files and runs desktop entries as readily as it opens pages.
+TEST(Opener, AnythingButAnHttpsAddressNeverReachesTheOpener) {
+  FakeOpener opener;
+  for (const std::string url : {"http://example.org/", "HTTPS://example.org/", "file:///etc/passwd",
+                                "/usr/bin/xterm", "", " https://example.org/", "https://example.org/\n", "https:example.org"}) {
+    const auto opened = open_in_browser(url);
+    ASSERT_FALSE(opened) << url;
+    EXPECT_EQ(opened.error().message, "only https addresses are handed to the browser") << url;
+  }
+  EXPECT_FALSE(opener.recorded());
+}
+
 TEST(Opener, MissingOpenerIsAnError) {
   for (bool present_but_not_executable : {false, true}) {
     test::TempDir empty;

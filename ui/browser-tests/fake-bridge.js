@@ -28,7 +28,46 @@
   const comments = [
     { id: "c1", author_nickname: "Alex", author_role: "player", body: "See you there!", created_at: "2026-12-15T01:00:00Z", edited_at: null, mine: false },
   ];
+  const instances = [{ id: "survival", name: "Survival", version: "1.21.4", loader: { kind: "fabric", version: "0.16.9" }, memoryMb: 4096, lastPlayed: null, playTimeSecs: 7530 }];
+  const wallet = { balance: 1250, coins: 1250, gems: 20, daily: { amount: 50, available: true, next_at: null } };
+  const orders = [];
   const answers = {
+    list_instances: () => instances.slice(),
+    list_mods: () => [{ fileName: "sodium.jar", enabled: true, size: 1 }],
+    loader_versions: (args) => (args.loader === "forge" ? [] : [{ version: "0.16.9", stable: true }]),
+    create_instance: (args) => {
+      const made = { id: `i${instances.length + 1}`, name: args.name, version: args.version, loader: args.loader, memoryMb: null, lastPlayed: null, playTimeSecs: 0 };
+      instances.push(made);
+      return made;
+    },
+    modpacks: () => [
+      {
+        slug: "marsh", name: "Marsh Pack", description: "Our server's mods.\nUpdated weekly.", image_url: null, listed: true, versions: [],
+        latest: { version: "1.2.0", minecraft_version: "1.21.1", loader: { kind: "neoforge", version: "21.1.77" }, changelog: "New biomes", published_at: "" },
+      },
+    ],
+    install_modpack: (args) => {
+      const made = { id: "marsh", name: args.name, version: "1.21.1", loader: { kind: "neoForge", version: "21.1.77" }, memoryMb: null, lastPlayed: null, playTimeSecs: 0, modpack: { slug: args.slug, version: args.version } };
+      instances.push(made);
+      return made;
+    },
+    account_change_nickname: (args) => ({ ...answers.account_me(), game_profile: { game_profile_id: "g1", nickname: args.nickname } }),
+    account_sessions: () => [{ id: "s1", device_name: "Desk PC", created_at: "2026-12-01T00:00:00Z", last_used_at: "2026-12-20T00:00:00Z" }],
+    account_history: () => ({ sign_ins: [{ success: true, ip: "10.0.0.1", device_name: "Desk PC", created_at: "2026-12-20T00:00:00Z" }], nicknames: [] }),
+    shop_balance: () => ({ ...wallet }),
+    shop_ledger: () => [{ id: 1, currency: "coins", amount: 50, kind: "reward", order_id: null, note: "daily", created_at: "2026-12-20T00:00:00Z" }],
+    shop_products: () => [
+      { id: "p1", slug: "vip", name: "VIP rank", description: "Colored name and /hat.", image_url: null, category: "ranks", price: 300, price_gems: null, cosmetic: false, duration_days: 30, group_key: "rank", stock: null, per_user_limit: null, sort: 0, active: true },
+      { id: "p2", slug: "cape", name: "Marsh cape", description: "A green cape.", image_url: null, category: "cosmetics", price: null, price_gems: 40, cosmetic: true, duration_days: null, group_key: null, stock: 3, per_user_limit: 1, sort: 1, active: true },
+    ],
+    shop_orders: () => orders.slice(),
+    shop_entitlements: () => [],
+    shop_coin_packs: () => [{ id: "pk1", tebex_package_id: "1", name: "Pile", coins: 100, price_label: "€4.99", active: true }],
+    shop_buy: (args) => {
+      wallet.coins -= 300;
+      orders.unshift({ id: `o${orders.length + 1}`, product_name: "VIP rank", currency: args.currency, price: 300, duration_days: 30, status: "paid", created_at: new Date().toISOString(), delivered_at: null, refunded_at: null });
+      return orders[0];
+    },
     account_me: () => ({
       platform_user_id: "00000000-0000-4000-8000-000000000001",
       email: "steve@example.org",
@@ -88,6 +127,7 @@
     });
   answers.play = gameRun;
   answers.play_server = gameRun;
+  answers.play_instance = gameRun;
 
   window.__QUILLMARSH__ = {
     desktop: true,

@@ -123,6 +123,60 @@ await check("language-switch", async (page) => {
   await shot(page, "home-ru");
 });
 
+await check("library", async (page) => {
+  await page.goto(`${base}#/library`);
+  await expectVisible(page.getByRole("heading", { name: "Survival" }));
+  await expectVisible(page.getByText("Played: 2 h 5 min · Last played: never"));
+  await page.getByRole("button", { name: "New instance" }).click();
+  // Forge has no build in the fake bridge: its button turns disabled once the loader lists are in.
+  await expectVisible(page.getByRole("button", { name: "Forge", exact: true, disabled: true }));
+  await page.getByRole("button", { name: "Fabric", exact: true }).click();
+  const loaderVersion = page.getByRole("combobox", { name: "Loader version" });
+  await expectVisible(loaderVersion);
+  if ((await loaderVersion.inputValue()) !== "0.16.9") throw new Error(`loader version ${await loaderVersion.inputValue()}`);
+  await shot(page, "library-create");
+  await page.getByRole("button", { name: "Create", exact: true }).click();
+  await expectVisible(page.getByRole("heading", { name: "Minecraft 26.4" }));
+  const created = (await calls(page)).find((call) => call.command === "create_instance");
+  if (created?.payload.loader.version !== "0.16.9") throw new Error(`create_instance sent ${JSON.stringify(created)}`);
+  await page.getByRole("button", { name: "PLAY" }).click();
+  await expectVisible(page.getByText("Game crashed (137)"));
+  await shot(page, "library");
+});
+
+await check("catalog", async (page) => {
+  await page.goto(`${base}#/catalog`);
+  await expectVisible(page.getByRole("heading", { name: "Marsh Pack" }));
+  await expectVisible(page.getByText("NeoForge 21.1.77"));
+  await shot(page, "catalog");
+  await page.getByRole("button", { name: "Install" }).click();
+  await expectVisible(page.getByRole("button", { name: "Installed · Open in Library" }));
+  const sent = (await calls(page)).find((call) => call.command === "install_modpack");
+  if (sent?.payload.instanceId !== null || sent.payload.name !== "Marsh Pack") throw new Error(`install_modpack sent ${JSON.stringify(sent)}`);
+});
+
+await check("account", async (page) => {
+  await page.goto(`${base}#/account`);
+  await expectVisible(page.getByText("Signed in as"));
+  await expectVisible(page.getByText("Desk PC").first());
+  await page.locator("#account-nickname").fill("Steve_2");
+  await page.getByRole("button", { name: "Save", exact: true }).click();
+  await expectVisible(page.getByText("Steve_2", { exact: true }));
+  await shot(page, "account");
+});
+
+await check("store", async (page) => {
+  page.on("dialog", (dialog) => dialog.accept());
+  await page.goto(`${base}#/store`);
+  await expectVisible(page.getByRole("heading", { name: "VIP rank" }));
+  await expectVisible(page.getByRole("button", { name: "Claim +50" }));
+  await page.getByRole("button", { name: "Buy" }).first().click();
+  await expectVisible(page.getByText("Bought: VIP rank. It will be delivered when you are on the server."));
+  await expectVisible(page.getByText("Waiting for delivery"));
+  await expectVisible(page.locator(".balance-chip", { hasText: "950" }));
+  await shot(page, "store");
+});
+
 await check("unknown-route", async (page) => {
   await page.goto(`${base}#/staff/unknown`);
   await page.waitForTimeout(200);

@@ -3,6 +3,7 @@ import "./styles/fonts.css";
 import "./styles/theme.css";
 import "./styles/layout.css";
 import "./styles/pages.css";
+import "./styles/screens.css";
 // Chooses the language and sets the page's lang attribute before anything is drawn.
 import "./i18n/texts";
 import { AppRoutes } from "./shell/AppRoutes";

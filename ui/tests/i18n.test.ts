@@ -17,8 +17,8 @@ describe("text dictionary", () => {
   const en = flatten(textDictionary.en);
   const ru = flatten(textDictionary.ru);
 
-  it("has the same 517 keys in both languages", () => {
-    expect(en.size).toBe(517);
+  it("has the same 518 keys in both languages", () => {
+    expect(en.size).toBe(518);
     expect([...ru.keys()].sort()).toEqual([...en.keys()].sort());
   });
 

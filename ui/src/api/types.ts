@@ -421,10 +421,16 @@ export interface NewFile {
   url: string;
 }
 
+/** The loader sent with a new version: `version` is left out for "vanilla". */
+export interface NewModpackLoader {
+  kind: string;
+  version?: string;
+}
+
 export interface NewModpackVersion {
   version: string;
   minecraft_version: string;
-  loader: ModpackLoader;
+  loader: NewModpackLoader;
   changelog?: string;
   files: NewFile[];
 }

@@ -179,7 +179,7 @@ export const en = {
     orders: "Orders",
     noOrders: "No orders yet.",
     status: {
-      paid: "Paid",
+      paid: "Waiting for delivery",
       delivered: "Delivered",
       refunded: "Refunded",
     },
@@ -249,6 +249,7 @@ export const en = {
     signIn: "Sign in with a staff account to open this section.",
     needTotp: "Staff tools open only with two-factor codes turned on. It takes a minute: scan a QR code with an authenticator app.",
     setUpTotp: "Turn on two-factor codes",
+    tooLarge: "This number is too large.",
     tabs: {
       dashboard: "Dashboard",
       users: "Users",

@@ -10,6 +10,11 @@ export function navigate(path: string): void {
   globalThis.location.hash = path;
 }
 
+/** A redirect: the current history entry is replaced, so Back does not return to it. */
+export function replacePath(path: string): void {
+  globalThis.location.replace(hrefOf(path));
+}
+
 export function useLocationPath(): string {
   const [path, setPath] = useState(currentPath);
   useEffect(() => {

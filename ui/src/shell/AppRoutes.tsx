@@ -1,32 +1,34 @@
 import type { ComponentType } from "preact";
 import { NewsPage } from "../news/NewsPage";
+import { AccountPage } from "../pages/account/AccountPage";
+import { CatalogPage } from "../pages/catalog/CatalogPage";
+import { LibraryPage } from "../pages/library/LibraryPage";
+import { StorePage } from "../pages/store/StorePage";
 import { GameLogPage } from "../pages/GameLogPage";
 import { HomePage } from "../pages/home/HomePage";
 import { SettingsPage } from "../pages/SettingsPage";
+import { StaffRoute } from "../pages/staff/routes";
 import { useLocationPath } from "../router/hash";
 import { AppLayout } from "./AppLayout";
 
-// Sections whose screens are not built yet keep their place in the layout with an empty page area.
-const NotBuiltYet: ComponentType = () => null;
-
 export const routeTable: Readonly<Record<string, ComponentType>> = {
   "/": HomePage,
-  "/library": NotBuiltYet,
-  "/catalog": NotBuiltYet,
-  "/store": NotBuiltYet,
+  "/library": LibraryPage,
+  "/catalog": CatalogPage,
+  "/store": StorePage,
   "/news": NewsPage,
   "/logs": GameLogPage,
-  "/account": NotBuiltYet,
+  "/account": AccountPage,
   "/settings": SettingsPage,
-  "/staff": NotBuiltYet,
-  "/staff/dashboard": NotBuiltYet,
-  "/staff/users": NotBuiltYet,
-  "/staff/news": NotBuiltYet,
-  "/staff/comments": NotBuiltYet,
-  "/staff/modpacks": NotBuiltYet,
-  "/staff/shop": NotBuiltYet,
-  "/staff/console": NotBuiltYet,
-  "/staff/audit": NotBuiltYet,
+  "/staff": StaffRoute,
+  "/staff/dashboard": StaffRoute,
+  "/staff/users": StaffRoute,
+  "/staff/news": StaffRoute,
+  "/staff/comments": StaffRoute,
+  "/staff/modpacks": StaffRoute,
+  "/staff/shop": StaffRoute,
+  "/staff/console": StaffRoute,
+  "/staff/audit": StaffRoute,
 };
 
 export function matchRoute(path: string): ComponentType | null {

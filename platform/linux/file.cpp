@@ -1,0 +1,9 @@
+#include "platform/file.hpp"
+
+namespace qm::platform {
+
+std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
+}  // namespace qm::platform
