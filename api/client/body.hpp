@@ -2,6 +2,7 @@
 // Request bodies built as JSON object values; they go out with their keys in byte order.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/json/json.hpp"
@@ -21,5 +22,12 @@ void insert_present(json::Object& body, std::string key, const std::optional<T>&
 }
 
 json::Value text_list(const std::vector<std::string>& texts);
+
+// A described record as a request body: the keys its description writes, sent in byte order.
+template <class T>
+json::Value record_body(const T& record) {
+  auto body = json::read_value(json::to_json(record));
+  return body ? std::move(*body) : json::Value();
+}
 
 }  // namespace qm::api

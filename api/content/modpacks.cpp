@@ -6,46 +6,12 @@
 
 namespace qm::api {
 
-namespace {
+json::Value modpack_input_body(const ModpackInput& input) { return record_body(input); }
 
-json::Value loader_body(const ModpackLoader& loader) {
-  json::Object body;
-  body.insert("kind", loader.kind);
-  insert_present(body, "version", loader.version);
-  return json::Value(std::move(body));
-}
+json::Value new_modpack_version_body(const NewModpackVersion& version) { return record_body(version); }
 
-json::Value file_body(const NewFile& file) {
-  json::Object body;
-  body.insert("path", file.path);
-  body.insert("url", file.url);
-  body.insert("sha256", file.sha256);
-  body.insert("size", file.size);
-  return json::Value(std::move(body));
-}
-
-}  // namespace
-
-json::Value modpack_input_body(const ModpackInput& input) {
-  json::Object body;
-  if (!input.slug.empty()) body.insert("slug", input.slug);
-  body.insert("name", input.name);
-  insert_present(body, "description", input.description);
-  insert_present(body, "image_url", input.image_url);
-  insert_present(body, "listed", input.listed);
-  return json::Value(std::move(body));
-}
-
-json::Value new_modpack_version_body(const NewModpackVersion& version) {
-  json::Object body;
-  body.insert("version", version.version);
-  body.insert("minecraft_version", version.minecraft_version);
-  body.insert("loader", loader_body(version.loader));
-  insert_present(body, "changelog", version.changelog);
-  json::Array files;
-  for (const NewFile& file : version.files) files.push_back(file_body(file));
-  body.insert("files", std::move(files));
-  return json::Value(std::move(body));
+bool modpack_slug_fits_path(std::string_view slug) {
+  return !slug.empty() && slug != "." && slug != ".." && sanitize_path_segment(slug) == slug;
 }
 
 ApiResult<std::vector<Modpack>> modpacks(ApiClient& client) {

@@ -69,14 +69,21 @@ constexpr auto describe(json::Tag<SignedManifest>) {
                                       json::required("key_id", &SignedManifest::key_id));
 }
 
-// A modpack as staff save it.
+// A modpack as staff save it: the optional fields are left out when none, never sent as null.
 struct ModpackInput {
-  std::string slug;  // sent only when not empty
+  std::string slug;  // left out when empty
   std::string name;
   std::optional<std::string> description;
   std::optional<std::string> image_url;
   std::optional<bool> listed;
 };
+constexpr auto describe(json::Tag<ModpackInput>) {
+  return json::record<ModpackInput>("ModpackInput", json::defaulted("slug", &ModpackInput::slug).omit_when_empty(),
+                                    json::required("name", &ModpackInput::name),
+                                    json::optional("description", &ModpackInput::description).omit_when_none(),
+                                    json::optional("image_url", &ModpackInput::image_url).omit_when_none(),
+                                    json::optional("listed", &ModpackInput::listed).omit_when_none());
+}
 
 // One file of a version being published, as staff typed it; the server judges it.
 struct NewFile {
@@ -85,7 +92,12 @@ struct NewFile {
   std::string sha256;
   std::uint64_t size = 0;
 };
+constexpr auto describe(json::Tag<NewFile>) {
+  return json::record<NewFile>("NewFile", json::required("path", &NewFile::path), json::required("url", &NewFile::url),
+                               json::required("sha256", &NewFile::sha256), json::required("size", &NewFile::size));
+}
 
+// The metadata of a version being published; the files list is always sent, empty or not.
 struct NewModpackVersion {
   std::string version;
   std::string minecraft_version;
@@ -93,9 +105,21 @@ struct NewModpackVersion {
   std::optional<std::string> changelog;
   std::vector<NewFile> files;
 };
+constexpr auto describe(json::Tag<NewModpackVersion>) {
+  using V = NewModpackVersion;
+  return json::record<V>("NewModpackVersion", json::required("version", &V::version),
+                         json::required("minecraft_version", &V::minecraft_version),
+                         json::required("loader", &V::loader),
+                         json::optional("changelog", &V::changelog).omit_when_none(),
+                         json::required("files", &V::files));
+}
 
 json::Value modpack_input_body(const ModpackInput& input);
 json::Value new_modpack_version_body(const NewModpackVersion& version);
+
+// Whether the slug goes into a modpack's path as it is: sanitize_path_segment would change no
+// character and leave something, and it is no dot segment, which the path would resolve away.
+bool modpack_slug_fits_path(std::string_view slug);
 
 // GET "/modpacks" without a token.
 ApiResult<std::vector<Modpack>> modpacks(ApiClient& client);

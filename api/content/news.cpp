@@ -9,40 +9,10 @@
 
 namespace qm::api {
 
-json::Value new_news_body(const NewNews& news) {
-  json::Object body;
-  body.insert("title", news.title);
-  body.insert("body", news.body);
-  insert_present(body, "image_url", news.image_url);
-  insert_present(body, "published_at", news.published_at);
-  insert_present(body, "draft", news.draft);
-  insert_present(body, "pinned", news.pinned);
-  return json::Value(std::move(body));
-}
-
 ApiResult<std::vector<NewsItem>> news(ApiClient& client, std::uint32_t limit, std::uint32_t offset) {
   return request_json<std::vector<NewsItem>>(
       client, Method::get, fmt::format("/news?limit={}&offset={}", std::clamp<std::uint32_t>(limit, 1, 50), offset),
       std::nullopt, std::nullopt);
-}
-
-ApiResult<std::vector<NewsItem>> staff_news(ApiClient& client, std::uint32_t limit, std::uint32_t offset) {
-  return request_authed<std::vector<NewsItem>>(
-      client, Method::get,
-      fmt::format("/admin/news?limit={}&offset={}", std::clamp<std::uint32_t>(limit, 1, 100), offset),
-      std::nullopt);
-}
-
-ApiResult<NewsItem> staff_create_news(ApiClient& client, const NewNews& news) {
-  return request_authed<NewsItem>(client, Method::post, "/admin/news", new_news_body(news));
-}
-
-ApiResult<NewsItem> staff_update_news(ApiClient& client, const json::Uuid& id, const NewNews& news) {
-  return request_authed<NewsItem>(client, Method::put, "/admin/news/" + id.to_string(), new_news_body(news));
-}
-
-ApiResult<void> staff_delete_news(ApiClient& client, const json::Uuid& id) {
-  return discard(request_authed<json::Unit>(client, Method::del, "/admin/news/" + id.to_string(), std::nullopt));
 }
 
 }  // namespace qm::api

@@ -1,5 +1,5 @@
 #pragma once
-// News posts: the public list and the staff requests that write them.
+// News posts as the public list reads them.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,28 +32,7 @@ constexpr auto describe(json::Tag<NewsItem>) {
       json::defaulted("comment_count", &NewsItem::comment_count));
 }
 
-// A post as staff write it.
-struct NewNews {
-  std::string title;
-  std::string body;
-  std::optional<std::string> image_url;
-  std::optional<std::string> published_at;
-  std::optional<bool> draft;
-  std::optional<bool> pinned;
-};
-
-// "title" and "body" always, the others only when they hold a value.
-json::Value new_news_body(const NewNews& news);
-
 // GET "/news?limit={limit}&offset={offset}" without a token; `limit` kept within 1 to 50.
 ApiResult<std::vector<NewsItem>> news(ApiClient& client, std::uint32_t limit, std::uint32_t offset);
-// GET "/admin/news?limit={limit}&offset={offset}"; `limit` kept within 1 to 100.
-ApiResult<std::vector<NewsItem>> staff_news(ApiClient& client, std::uint32_t limit, std::uint32_t offset);
-// POST "/admin/news".
-ApiResult<NewsItem> staff_create_news(ApiClient& client, const NewNews& news);
-// PUT "/admin/news/{id}".
-ApiResult<NewsItem> staff_update_news(ApiClient& client, const json::Uuid& id, const NewNews& news);
-// DELETE "/admin/news/{id}".
-ApiResult<void> staff_delete_news(ApiClient& client, const json::Uuid& id);
 
 }  // namespace qm::api

@@ -6,35 +6,12 @@
 
 namespace qm::api {
 
-json::Value product_input_body(const ProductInput& input) {
-  json::Object body;
-  if (!input.slug.empty()) body.insert("slug", input.slug);
-  body.insert("name", input.name);
-  insert_present(body, "description", input.description);
-  insert_present(body, "image_url", input.image_url);
-  insert_present(body, "category", input.category);
-  body.insert("price", or_null(input.price));
-  body.insert("price_gems", or_null(input.price_gems));
-  insert_present(body, "cosmetic", input.cosmetic);
-  body.insert("duration_days", or_null(input.duration_days));
-  body.insert("group_key", or_null(input.group_key));
-  body.insert("stock", or_null(input.stock));
-  body.insert("per_user_limit", or_null(input.per_user_limit));
-  insert_present(body, "sort", input.sort);
-  body.insert("commands", text_list(input.commands));
-  body.insert("revoke_commands", text_list(input.revoke_commands));
-  insert_present(body, "active", input.active);
-  return json::Value(std::move(body));
-}
+json::Value product_input_body(const ProductInput& input) { return record_body(input); }
 
-json::Value coin_pack_input_body(const CoinPackInput& input) {
-  json::Object body;
-  body.insert("tebex_package_id", input.tebex_package_id);
-  body.insert("name", input.name);
-  body.insert("coins", input.coins);
-  insert_present(body, "price_label", input.price_label);
-  insert_present(body, "active", input.active);
-  return json::Value(std::move(body));
+json::Value coin_pack_input_body(const CoinPackInput& input) { return record_body(input); }
+
+bool product_slug_fits_path(std::string_view slug) {
+  return !slug.empty() && sanitize_product_slug(slug) == slug;
 }
 
 ApiResult<std::vector<Product>> staff_products(ApiClient& client) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "api/client/client.hpp"
@@ -12,9 +13,11 @@
 
 namespace qm::api {
 
-// A product as staff save it; each field means what the Product field of that name means.
+// A product as staff save it; each field means what the Product field of that name means. The
+// description is both the argument's reading and the body: optional fields are either left out
+// or sent as null when none, the lists always sent.
 struct ProductInput {
-  std::string slug;  // sent only when not empty, and never in a change
+  std::string slug;  // left out when empty, and never sent in a change
   std::string name;
   std::optional<std::string> description;
   std::optional<std::string> image_url;
@@ -31,6 +34,19 @@ struct ProductInput {
   std::vector<std::string> revoke_commands;
   std::optional<bool> active;
 };
+constexpr auto describe(json::Tag<ProductInput>) {
+  using P = ProductInput;
+  return json::record<P>(
+      "ProductInput", json::defaulted("slug", &P::slug).omit_when_empty(), json::required("name", &P::name),
+      json::optional("description", &P::description).omit_when_none(),
+      json::optional("image_url", &P::image_url).omit_when_none(),
+      json::optional("category", &P::category).omit_when_none(), json::optional("price", &P::price),
+      json::optional("price_gems", &P::price_gems), json::optional("cosmetic", &P::cosmetic).omit_when_none(),
+      json::optional("duration_days", &P::duration_days), json::optional("group_key", &P::group_key),
+      json::optional("stock", &P::stock), json::optional("per_user_limit", &P::per_user_limit),
+      json::optional("sort", &P::sort).omit_when_none(), json::required("commands", &P::commands),
+      json::defaulted("revoke_commands", &P::revoke_commands), json::optional("active", &P::active).omit_when_none());
+}
 
 // A coin pack as staff save it; the pack is named by its package identifier.
 struct CoinPackInput {
@@ -40,10 +56,21 @@ struct CoinPackInput {
   std::optional<std::string> price_label;
   std::optional<bool> active;
 };
+constexpr auto describe(json::Tag<CoinPackInput>) {
+  using C = CoinPackInput;
+  return json::record<C>("CoinPackInput", json::required("tebex_package_id", &C::tebex_package_id),
+                         json::required("name", &C::name), json::required("coins", &C::coins),
+                         json::optional("price_label", &C::price_label).omit_when_none(),
+                         json::optional("active", &C::active).omit_when_none());
+}
 
-// The request bodies: absent optional keys are left out, the nullable ones sent as null.
 json::Value product_input_body(const ProductInput& input);
 json::Value coin_pack_input_body(const CoinPackInput& input);
+
+// Whether the slug goes into a product's path as it is: sanitize_product_slug would change no
+// character and leave something, since a changed slug addresses another product, an empty one the
+// collection.
+bool product_slug_fits_path(std::string_view slug);
 
 // GET "/admin/products".
 ApiResult<std::vector<Product>> staff_products(ApiClient& client);

@@ -46,19 +46,7 @@ ApiResult<void> staff_revoke_entitlement(ApiClient& client, const json::Uuid& id
       client, Method::post, fmt::format("/admin/entitlements/{}/revoke", id.to_string()), note_body(note)));
 }
 
-json::Value grant_body(const GrantInput& input) {
-  json::Object body;
-  body.insert("to", input.to);
-  if (!input.user_ids.empty()) {
-    json::Array ids;
-    for (const json::Uuid& id : input.user_ids) ids.emplace_back(id.to_string());
-    body.insert("user_ids", std::move(ids));
-  }
-  body.insert("amount", input.amount);
-  body.insert("note", input.note);
-  insert_present(body, "currency", input.currency);
-  return json::Value(std::move(body));
-}
+json::Value grant_body(const GrantInput& input) { return record_body(input); }
 
 ApiResult<GrantResult> staff_grant(ApiClient& client, const GrantInput& input) {
   return request_authed<GrantResult>(client, Method::post, "/admin/grants", grant_body(input));

@@ -45,14 +45,22 @@ constexpr auto describe(json::Tag<GrantResult>) {
   return json::record<GrantResult>("GrantResult", json::required("accounts", &GrantResult::accounts));
 }
 
-// What staff_grant sends: to a group the server names (`to`), or to the listed users.
+// What staff_grant sends: to a group the server names (`to`), or to the listed users. The
+// description is both the argument's reading and the body: every field unchanged, no default.
 struct GrantInput {
   std::string to;
-  std::vector<json::Uuid> user_ids;  // sent only when not empty
+  std::vector<json::Uuid> user_ids;
   std::int64_t amount = 0;
-  std::string note;                  // sent unchanged
-  std::optional<std::string> currency;  // sent only when given; no default
+  std::string note;
+  std::optional<std::string> currency;
 };
+constexpr auto describe(json::Tag<GrantInput>) {
+  return json::record<GrantInput>(
+      "GrantInput", json::required("to", &GrantInput::to),
+      json::defaulted("user_ids", &GrantInput::user_ids).omit_when_empty(),
+      json::required("amount", &GrantInput::amount), json::required("note", &GrantInput::note),
+      json::optional("currency", &GrantInput::currency).omit_when_none());
+}
 
 // GET "/admin/users/{id}/balance".
 ApiResult<UserBalance> staff_user_balance(ApiClient& client, const json::Uuid& id);

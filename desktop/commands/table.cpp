@@ -9,7 +9,10 @@
 #include "desktop/commands/info.hpp"
 #include "desktop/commands/modpack.hpp"
 #include "desktop/commands/shop.hpp"
+#include "desktop/commands/staff/catalogue.hpp"
+#include "desktop/commands/staff/content.hpp"
 #include "desktop/commands/staff/users.hpp"
+#include "desktop/commands/staff/wallet.hpp"
 #include "desktop/state/commands.hpp"
 
 namespace qm::desktop {
@@ -33,6 +36,9 @@ CommandTable build_command_table(const std::shared_ptr<AppState>& state, const s
   append(commands, modpack_commands(state));
   append(commands, shop_commands(state));
   append(commands, staff_user_commands(state));
+  append(commands, staff_wallet_commands(state));
+  append(commands, staff_catalogue_commands(state));
+  append(commands, staff_content_commands(state));
   append(commands, update_commands(state, std::make_shared<PendingUpdate>(), std::move(self_update)));
   return CommandTable(std::move(commands));
 }

@@ -6,6 +6,7 @@
 
 #include "api/staff/audit.hpp"
 #include "api/staff/catalog.hpp"
+#include "api/staff/news.hpp"
 #include "api/content/comments.hpp"
 #include "api/content/modpacks.hpp"
 #include "api/content/news.hpp"
