@@ -4,23 +4,20 @@
 
 namespace qm::core {
 
-BodyFile::BodyFile(std::filesystem::path target, HashAlgorithm algorithm, std::uint64_t declared_size,
-                   const SinkFactory& sink)
-    : part_(std::move(target)), algorithm_(algorithm), declared_size_(declared_size), make_sink_(sink) {}
+BodyFile::BodyFile(std::filesystem::path target, HashAlgorithm algorithm, const SinkFactory& sink)
+    : part_(std::move(target)), algorithm_(algorithm), make_sink_(sink) {}
 
 std::expected<void, CoreError> BodyFile::open() {
   sink_ = make_sink_ ? make_sink_(part_.path(), algorithm_) : std::make_unique<HashingFile>(part_.path(), algorithm_);
   return sink_->open();
 }
 
-std::expected<bool, CoreError> BodyFile::accept(std::span<const char> chunk) {
+std::expected<void, CoreError> BodyFile::accept(std::span<const char> chunk) {
   if (!sink_) {
-    if (auto opened = open(); !opened) return std::unexpected(std::move(opened).error());
+    if (auto opened = open(); !opened) return opened;
   }
   if (!sink_->accept(chunk)) return std::unexpected(*sink_->write_failure());
-  fed_ += chunk.size();
-  // The chunk that went past the size is kept whole: the digest then names what was sent.
-  return declared_size_ == 0 || fed_ <= declared_size_;
+  return {};
 }
 
 std::expected<std::string, CoreError> BodyFile::finish() {

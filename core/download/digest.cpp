@@ -12,16 +12,27 @@ namespace {
 
 constexpr std::size_t read_chunk = 64 * 1024;
 
+const EVP_MD* fetched_or(const char* name, const EVP_MD* built_in) {
+  const EVP_MD* fetched = EVP_MD_fetch(nullptr, name, nullptr);
+  return fetched != nullptr ? fetched : built_in;
+}
+
+// Fetched once per process and kept: an EVP_sha1() given to an init is looked up again each time.
 const EVP_MD* evp_for(HashAlgorithm algorithm) {
   switch (algorithm) {
-    case HashAlgorithm::sha256:
-      return EVP_sha256();
-    case HashAlgorithm::blake2b512:
-      return EVP_blake2b512();
+    case HashAlgorithm::sha256: {
+      static const EVP_MD* const sha256 = fetched_or("SHA2-256", EVP_sha256());
+      return sha256;
+    }
+    case HashAlgorithm::blake2b512: {
+      static const EVP_MD* const blake2b512 = fetched_or("BLAKE2B-512", EVP_blake2b512());
+      return blake2b512;
+    }
     case HashAlgorithm::sha1:
       break;
   }
-  return EVP_sha1();
+  static const EVP_MD* const sha1 = fetched_or("SHA1", EVP_sha1());
+  return sha1;
 }
 
 int hex_value(char c) {

@@ -53,7 +53,8 @@ std::expected<void, CoreError> download_file(const DownloadOptions& options,
                                              const DownloadItem& item);
 
 // Runs the items on one curl multi handle in the calling thread, at most `parallel` at once,
-// started in list order. on_file_done is called from this thread once per finished item (a file
+// started in list order; one writer thread of the call writes, verifies and places the bodies.
+// on_file_done is called from the calling thread once per finished item (a file
 // already current counts as finished). The first failing item ends the call with its error and
 // abandons the others. Items naming one target run one after the other: the later one starts when
 // the earlier has finished (and so finds the file current when both name the same digest), and

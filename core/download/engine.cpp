@@ -1,5 +1,6 @@
 // download_all: every started item is a Run driven by one curl multi handle in the calling
 // thread. Pauses between attempts are deadlines of that loop, so a pausing item holds up nobody.
+// Bodies are written, verified and placed by a BodyWriter, whose verdicts wake the loop.
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -7,9 +8,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
+#include "core/download/body_writer.hpp"
 #include "core/download/download.hpp"
+#include "core/download/target_folders.hpp"
 #include "core/download/transfer.hpp"
 #include "core/log/log.hpp"
 
@@ -23,12 +27,14 @@ using Clock = std::chrono::steady_clock;
 enum class Phase {
   queued_behind_twin,  // another run has the same target; it waits for the earlier one's result
   transferring,
+  verifying,  // the body is complete; the writer has yet to give its verdict
   pausing,
 };
 
 struct Run {
   const DownloadItem* item;
   std::filesystem::path::string_type path_key;  // the target, spelled one way
+  std::filesystem::path folder;                 // the target's folder, spelled the same way
   Phase phase = Phase::transferring;
   std::optional<HostFailover> hosts;
   std::uint32_t attempt = 1;
@@ -64,7 +70,8 @@ class Engine {
         kind_(kind),
         parallel_(std::max<std::size_t>(options.parallel, 1)),
         attempts_(std::max<std::uint32_t>(options.attempts, 1)),
-        multi_(curl_multi_init()) {
+        multi_(curl_multi_init()),
+        writer_([this] { curl_multi_wakeup(multi_.get()); }) {
     progress_.total_files = items.size();
     for (const auto& item : items) progress_.total_bytes += item.size;
   }
@@ -72,10 +79,12 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  // Abandons whatever is still in flight; each transfer removes its own part file.
+  // Abandons whatever is still in flight; each body removes its own part file.
   ~Engine() {
     for (auto& run : runs_) {
-      if (run->transfer) curl_multi_remove_handle(multi_.get(), run->transfer->handle());
+      if (run->phase == Phase::transferring && run->transfer) {
+        curl_multi_remove_handle(multi_.get(), run->transfer->handle());
+      }
     }
   }
 
@@ -85,6 +94,7 @@ class Engine {
       if (runs_.empty()) return {};
       wait_for_activity();
       if (auto advanced = advance_transfers(); !advanced) return advanced;
+      if (auto verified = take_verdicts(); !verified) return verified;
       if (auto resumed = resume_due_pauses(); !resumed) return resumed;
     }
   }
@@ -95,6 +105,7 @@ class Engine {
       auto run = std::make_unique<Run>();
       run->item = &items_[next_item_++];
       run->path_key = run->item->path.lexically_normal().native();
+      run->folder = std::filesystem::path(run->path_key).parent_path();
       run->delay = options_.retry_delay;
       Run& started = *runs_.emplace_back(std::move(run));
       auto& claim = claims_[started.path_key];
@@ -110,7 +121,9 @@ class Engine {
 
   // The item's first step: a file already current costs no request.
   Step begin(Run& run) {
-    if (kind_.reuse_current) {
+    // A folder this call made holds only what this call placed there.
+    const bool may_be_current = !folders_.made_by_this_call(run.folder) || placed_.contains(run.path_key);
+    if (kind_.reuse_current && may_be_current) {
       auto current = file_matches_hash(run.item->path, run.item->hash);
       if (!current) return std::unexpected(std::move(current.error()));
       if (*current) return complete(run);
@@ -122,8 +135,7 @@ class Engine {
   Step start_candidate(Run& run) {
     run.phase = Phase::transferring;
     while (true) {
-      auto transfer = Transfer::prepare(options_.client, run.hosts->url(),
-                                        {run.item->path, run.item->hash, run.item->size}, kind_.sink);
+      auto transfer = prepare_transfer(run);
       if (transfer) {
         run.transfer = std::move(*transfer);
         curl_easy_setopt(run.transfer->handle(), CURLOPT_PRIVATE, &run);
@@ -136,10 +148,17 @@ class Engine {
     }
   }
 
+  std::expected<std::unique_ptr<Transfer>, CoreError> prepare_transfer(Run& run) {
+    if (auto made = folders_.make(run.folder); !made) return std::unexpected(std::move(made).error());
+    return Transfer::prepare(options_.client, run.hosts->url(), {run.item->path, run.item->hash, run.item->size},
+                             kind_.sink, writer_);
+  }
+
   // Logs a failed candidate and moves the run on: next candidate, a pause, or the final error.
   std::expected<Next, CoreError> record_failure(Run& run, CoreError failure) {
     log::warn(log_target, "download failed",
               {{"url", run.hosts->url()}, {"attempt", run.attempt}, {"error", failure.message()}});
+    folders_.forget(run.folder);
     const bool next_host = run.hosts->move_on(failure);
     run.last_failure = std::move(failure);
     if (next_host) return Next::try_candidate;
@@ -176,13 +195,35 @@ class Engine {
   }
 
   Step finish_transfer(Run& run, int curl_code) {
-    auto finished = run.transfer->finish(curl_code);
-    run.transfer.reset();
-    if (finished) {
-      run.hosts->answered();
-      return complete(run);
+    if (auto ended = run.transfer->end(curl_code); !ended) {
+      run.transfer.reset();
+      return move_on_after(run, std::move(ended).error());
     }
-    auto next = record_failure(run, std::move(finished.error()));
+    run.phase = Phase::verifying;
+    return {};
+  }
+
+  Step take_verdicts() {
+    // Collected first: completing a run changes runs_.
+    std::vector<std::pair<Run*, std::expected<void, CoreError>>> decided;
+    for (auto& run : runs_) {
+      if (run->phase != Phase::verifying) continue;
+      if (auto verdict = run->transfer->verdict()) decided.emplace_back(run.get(), std::move(*verdict));
+    }
+    for (auto& [run, verdict] : decided) {
+      run->transfer.reset();
+      if (verdict) {
+        run->hosts->answered();
+        if (auto completed = complete(*run); !completed) return completed;
+      } else if (auto moved = move_on_after(*run, std::move(verdict).error()); !moved) {
+        return moved;
+      }
+    }
+    return {};
+  }
+
+  Step move_on_after(Run& run, CoreError failure) {
+    auto next = record_failure(run, std::move(failure));
     if (!next) return std::unexpected(std::move(next.error()));
     if (*next == Next::pause) return {};
     return start_candidate(run);
@@ -207,6 +248,7 @@ class Engine {
     ++progress_.done_files;
     progress_.done_bytes += run.item->size;
     if (on_file_done_) on_file_done_(progress_);
+    placed_.insert(run.path_key);
     Run* twin = release_claim(run);
     std::erase_if(runs_, [&](const auto& held) { return held.get() == &run; });
     if (twin) return begin(*twin);
@@ -244,11 +286,15 @@ class Engine {
   const std::size_t parallel_;
   const std::uint32_t attempts_;
   Multi multi_;
+  BodyWriter writer_;  // after multi_, which its wake-ups use
+  TargetFolders folders_;
   DownloadProgress progress_;
   std::size_t next_item_ = 0;
   std::vector<std::unique_ptr<Run>> runs_;
   // Per target: the run that holds it, then the runs waiting for it.
   std::map<std::filesystem::path::string_type, std::deque<Run*>> claims_;
+  // Targets this call placed or found current.
+  std::unordered_set<std::filesystem::path::string_type> placed_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // Where a transfer's body goes: opened at its first byte, fed every chunk in order and closed with
 // the digest of what it was fed. A new kind of download is a new sink, never a new transfer loop.
+// download_all and fetch_file call their sinks on the call's writer thread, not the caller's.
 #include <expected>
 #include <filesystem>
 #include <functional>

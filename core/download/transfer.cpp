@@ -4,29 +4,27 @@
 
 namespace qm::core {
 
-Transfer::Transfer(net::HttpClient::Easy easy, std::string url, TransferTarget target, const SinkFactory& sink)
+Transfer::Transfer(net::HttpClient::Easy easy, std::string url, TransferTarget target, const SinkFactory& sink,
+                   BodyWriter& writer)
     : easy_(std::move(easy)),
       url_(std::move(url)),
       target_(std::move(target)),
-      body_(target_.path, algorithm_for(target_.expected_hash), target_.declared_size, sink),
+      sink_(sink),
+      writer_(writer),
       curl_error_(std::make_unique<char[]>(CURL_ERROR_SIZE)) {}
 
 std::expected<std::unique_ptr<Transfer>, CoreError> Transfer::prepare(const net::HttpClient& client,
                                                                       std::string url,
                                                                       TransferTarget target,
-                                                                      const SinkFactory& sink) {
-  const auto folder = target.path.parent_path();
-  std::error_code ec;
-  if (!folder.empty() && !std::filesystem::create_directories(folder, ec) && ec) {
-    return std::unexpected(io_error(folder, ec));
-  }
+                                                                      const SinkFactory& sink,
+                                                                      BodyWriter& writer) {
   net::Request request;
   request.url = url;
   auto easy = client.prepare(request);
   if (!easy) return std::unexpected(err::Network{std::move(easy.error())});
 
   std::unique_ptr<Transfer> transfer(
-      new Transfer(std::move(*easy), std::move(url), std::move(target), sink));
+      new Transfer(std::move(*easy), std::move(url), std::move(target), sink, writer));
   CURL* handle = transfer->handle();
   curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
   curl_easy_setopt(handle, CURLOPT_HEADERDATA, transfer.get());
@@ -54,12 +52,20 @@ std::size_t Transfer::on_body(char* data, std::size_t size, std::size_t count, v
   return 0;
 }
 
+// False once the body went past its declared size: the transfer stops there.
 std::expected<bool, CoreError> Transfer::accept_chunk(std::span<const char> chunk) {
-  if (!checked_status_) {
+  if (!body_) {
     if (auto refused = refused_status()) return std::unexpected(std::move(*refused));
-    checked_status_ = true;
+    start_body();
   }
-  return body_.accept(chunk);
+  if (auto written = body_->write(chunk); !written) return std::unexpected(std::move(written).error());
+  fed_ += chunk.size();
+  // The chunk that went past the size is kept whole: the digest then names what was sent.
+  return target_.declared_size == 0 || fed_ <= target_.declared_size;
+}
+
+void Transfer::start_body() {
+  body_.emplace(writer_.start(BodyFile(target_.path, algorithm_for(target_.expected_hash), sink_)));
 }
 
 std::optional<CoreError> Transfer::refused_status() const {
@@ -71,7 +77,7 @@ std::optional<CoreError> Transfer::refused_status() const {
   return std::nullopt;
 }
 
-std::expected<void, CoreError> Transfer::finish(int curl_code) {
+std::expected<void, CoreError> Transfer::end(int curl_code) {
   if (stopped_by_) return std::unexpected(std::move(*stopped_by_));
   if (!oversized_) {
     if (curl_code != CURLE_OK) {
@@ -80,9 +86,12 @@ std::expected<void, CoreError> Transfer::finish(int curl_code) {
     }
     if (auto refused = refused_status()) return std::unexpected(std::move(*refused));
   }
-  auto actual = body_.finish();
-  if (!actual) return std::unexpected(std::move(actual.error()));
-  return body_.place_if_matches(target_.expected_hash, *actual);
+  // An empty body never reached the body callback.
+  if (!body_) start_body();
+  body_->finish(target_.expected_hash);
+  return {};
 }
+
+std::optional<std::expected<void, CoreError>> Transfer::verdict() { return body_->verdict(); }
 
 }  // namespace qm::core

@@ -41,7 +41,7 @@ std::expected<core::StagedFile, UpdaterError> download_update(const AvailableUpd
                              .body = std::nullopt,
                              .timeout = std::nullopt};
   const core::SinkFactory plain_file;
-  core::BodyFile body(target, core::HashAlgorithm::blake2b512, 0, plain_file);
+  core::BodyFile body(target, core::HashAlgorithm::blake2b512, plain_file);
   std::optional<int> refused_status;
   std::optional<core::CoreError> write_failure;
   std::optional<std::uint64_t> total;

@@ -365,6 +365,76 @@ TEST_F(Download, SameTargetTwiceIsFetchedOnceAndCountedTwice) {
   EXPECT_EQ(reports[1].done_bytes, 2 * body.size());
 }
 
+TEST_F(Download, TargetNamedAgainAfterItWasPlacedIsFoundCurrent) {
+  const std::string body = body_of(30'000, 'e');
+  // Far apart in the list, so the first has been placed, in a folder this call made, before the
+  // second starts.
+  std::vector<DownloadItem> items = {serve("again.bin", body)};
+  for (int i = 0; i < 12; ++i) items.push_back(serve("between" + std::to_string(i), "between"));
+  items.push_back(items.front());
+
+  ASSERT_TRUE(download_all(items, options_with(1ms, 2), record));
+
+  EXPECT_EQ(server.requests_to("/again.bin").size(), 1u);
+  EXPECT_EQ(qm::test::read_file(items.front().path), body);
+  EXPECT_EQ(reports.size(), items.size());
+}
+
+TEST_F(Download, FolderRemovedAfterAFailedAttemptIsMadeAgain) {
+  const std::string body = "made again";
+  const fs::path folder = dir / "files" / "gone";
+  std::atomic<int> served{0};
+  server.answer_with("/gone.bin", [&](const qm::test::RecordedRequest&) {
+    if (served++ > 0) return Answer::with_body(200, body);
+    fs::remove_all(folder);
+    return Answer::with_body(503, "busy");
+  });
+  const DownloadItem wanted{server.url("/gone.bin"), folder / "gone.bin", sha1_of(body), body.size()};
+
+  auto result = download_file(options_with(1ms), wanted);
+
+  ASSERT_TRUE(result) << result.error().message();
+  EXPECT_EQ(qm::test::read_file(wanted.path), body);
+  EXPECT_EQ(served.load(), 2);
+}
+
+TEST_F(Download, SinkWriteFailureEndsTheFetchAndLeavesTheTarget) {
+  // A sink that takes one chunk and then fails as a full disk would.
+  class FillsUp final : public DownloadSink {
+   public:
+    explicit FillsUp(fs::path path) : path_(std::move(path)) {}
+    std::expected<void, CoreError> open() override { return {}; }
+    bool accept(std::span<const char>) override {
+      if (taken_++ == 0) return true;
+      failure_ = io_error(path_, std::make_error_code(std::errc::no_space_on_device));
+      return false;
+    }
+    std::expected<std::string, CoreError> close() override { return std::string(); }
+    const std::optional<CoreError>& write_failure() const override { return failure_; }
+
+   private:
+    fs::path path_;
+    int taken_ = 0;
+    std::optional<CoreError> failure_;
+  };
+  const std::string body = body_of(2'000'000, 'w');
+  Answer chunked = Answer::with_body(200, body);
+  chunked.chunked = true;
+  server.answer("/full.bin", chunked);
+  auto wanted = item("full.bin", body);
+  qm::test::write_file(wanted.path, "old content");
+  const SinkFactory fills_up = [](const fs::path& part, HashAlgorithm) { return std::make_unique<FillsUp>(part); };
+
+  auto result = fetch_file(options_with(1ms).client, no_mirrors, wanted, fills_up);
+
+  ASSERT_FALSE(result);
+  const auto* io = result.error().get<err::Io>();
+  ASSERT_NE(io, nullptr) << result.error().message();
+  EXPECT_EQ(io->error, std::errc::no_space_on_device);
+  EXPECT_EQ(qm::test::read_file(wanted.path), "old content");
+  EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
+}
+
 TEST_F(Download, SameTargetWithOtherContentWaitsForTheFirst) {
   const std::string old_body = body_of(40'000, 'o');
   const std::string new_body = body_of(40'000, 'n');
