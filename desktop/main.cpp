@@ -14,7 +14,7 @@
 
 #include "core/log/log.hpp"
 #include "desktop/commands/table.hpp"
-#include "desktop/commands/update.hpp"
+#include "desktop/commands/app/update.hpp"
 #include "desktop/dispatcher/dispatcher.hpp"
 #include "desktop/services_file.hpp"
 #include "desktop/shell/app_context.hpp"

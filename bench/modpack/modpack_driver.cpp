@@ -16,7 +16,7 @@
 #include "core/json/json.hpp"
 #include "core/modpack/install.hpp"
 #include "core/modpack/modpack_instance.hpp"
-#include "core/modpack/rules.hpp"
+#include "core/modpack/manifest/rules.hpp"
 #include "core/net/build.hpp"
 #include "core/paths.hpp"
 

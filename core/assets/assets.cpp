@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/game/kept_document.hpp"
+#include "core/game/documents/kept_document.hpp"
 #include "core/text/sha1.hpp"
 #include "core/log/log.hpp"
 #include "core/paths.hpp"

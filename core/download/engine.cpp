@@ -11,9 +11,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/download/body_writer.hpp"
+#include "core/download/files/body_writer.hpp"
 #include "core/download/download.hpp"
-#include "core/download/target_folders.hpp"
+#include "core/download/files/target_folders.hpp"
 #include "core/download/transfer.hpp"
 #include "core/log/log.hpp"
 

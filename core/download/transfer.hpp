@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-#include "core/download/body_writer.hpp"
+#include "core/download/files/body_writer.hpp"
 #include "core/error.hpp"
 #include "core/net/http.hpp"
 

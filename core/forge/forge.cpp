@@ -6,7 +6,7 @@
 
 #include "core/download/download.hpp"
 #include "core/fs.hpp"
-#include "core/game/kept_document.hpp"
+#include "core/game/documents/kept_document.hpp"
 #include "core/forge/maven_sha1.hpp"
 #include "core/forge/install_profile.hpp"
 #include "core/forge/processors.hpp"

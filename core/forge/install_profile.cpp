@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "core/game/kept_document.hpp"
+#include "core/game/documents/kept_document.hpp"
 #include "core/fs.hpp"
 #include "core/archive/jar_entries.hpp"
 

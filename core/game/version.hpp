@@ -9,7 +9,7 @@
 
 #include "core/game/arguments.hpp"
 #include "core/game/library.hpp"
-#include "core/game/manifest.hpp"
+#include "core/game/documents/manifest.hpp"
 #include "core/json/json.hpp"
 
 namespace qm::core {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/game/manifest.hpp"
-#include "core/game/version_store.hpp"
+#include "core/game/documents/manifest.hpp"
+#include "core/game/documents/version_store.hpp"
 #include "core/log/log.hpp"
 
 namespace qm::core {

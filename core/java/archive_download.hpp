@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "core/download/hashing_file.hpp"
+#include "core/download/files/hashing_file.hpp"
 #include "core/download/sink.hpp"
 #include "core/error.hpp"
 #include "core/events.hpp"

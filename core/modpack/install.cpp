@@ -14,7 +14,7 @@
 #include "core/instances/edit.hpp"
 #include "core/instances/store.hpp"
 #include "core/modpack/installed_files.hpp"
-#include "core/modpack/rules.hpp"
+#include "core/modpack/manifest/rules.hpp"
 #include "core/paths.hpp"
 #include "core/text/lower_case.hpp"
 #include "core/text/sha1.hpp"

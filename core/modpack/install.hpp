@@ -12,7 +12,7 @@
 #include "core/error.hpp"
 #include "core/events.hpp"
 #include "core/instances/instance.hpp"
-#include "core/modpack/manifest.hpp"
+#include "core/modpack/manifest/manifest.hpp"
 #include "core/net/http.hpp"
 
 namespace qm::core {

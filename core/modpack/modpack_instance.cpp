@@ -3,7 +3,7 @@
 #include "core/instances/edit.hpp"
 #include "core/instances/instance_name.hpp"
 #include "core/instances/store.hpp"
-#include "core/modpack/rules.hpp"
+#include "core/modpack/manifest/rules.hpp"
 #include "core/text/utf8.hpp"
 
 namespace qm::core {

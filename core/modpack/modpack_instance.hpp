@@ -8,7 +8,7 @@
 
 #include "core/error.hpp"
 #include "core/instances/instance.hpp"
-#include "core/modpack/manifest.hpp"
+#include "core/modpack/manifest/manifest.hpp"
 
 namespace qm::core {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "desktop/commands/account/account.hpp"
-#include "desktop/commands/comments.hpp"
-#include "desktop/commands/content.hpp"
-#include "desktop/commands/info.hpp"
-#include "desktop/commands/modpack.hpp"
-#include "desktop/commands/shop.hpp"
+#include "desktop/commands/content/comments.hpp"
+#include "desktop/commands/content/content.hpp"
+#include "desktop/commands/app/info.hpp"
+#include "desktop/commands/content/modpack.hpp"
+#include "desktop/commands/shop/shop.hpp"
 #include "desktop/commands/staff/catalogue.hpp"
 #include "desktop/commands/staff/content.hpp"
 #include "desktop/commands/staff/users.hpp"

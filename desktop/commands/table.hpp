@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/commands/update.hpp"
+#include "desktop/commands/app/update.hpp"
 #include "desktop/dispatcher/dispatcher.hpp"
 #include "desktop/state/state.hpp"
 

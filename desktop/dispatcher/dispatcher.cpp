@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/log/log.hpp"
-#include "desktop/commands/info.hpp"
+#include "desktop/commands/app/info.hpp"
 
 namespace qm::desktop {
 

@@ -2,12 +2,12 @@
 
 #include <utility>
 
-#include "desktop/commands/game.hpp"
-#include "desktop/commands/instances.hpp"
-#include "desktop/commands/mods.hpp"
-#include "desktop/commands/settings.hpp"
-#include "desktop/commands/status.hpp"
-#include "desktop/commands/versions.hpp"
+#include "desktop/commands/game/game.hpp"
+#include "desktop/commands/instances/instances.hpp"
+#include "desktop/commands/instances/mods.hpp"
+#include "desktop/commands/app/settings.hpp"
+#include "desktop/commands/app/status.hpp"
+#include "desktop/commands/game/versions.hpp"
 
 namespace qm::desktop {
 

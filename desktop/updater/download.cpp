@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "core/download/body_file.hpp"
+#include "core/download/files/body_file.hpp"
 #include "desktop/updater/updater.hpp"
 
 namespace qm::desktop {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/download/staged_file.hpp"
+#include "core/download/files/staged_file.hpp"
 #include "core/json/value.hpp"
 #include "core/net/http.hpp"
 #include "desktop/updater/minisign.hpp"

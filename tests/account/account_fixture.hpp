@@ -5,26 +5,16 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "desktop/commands/account/account.hpp"
-#include "tests/support/api_fixture.hpp"
-#include "tests/support/desktop/shell_fixture.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/support/desktop/api_commands_fixture.hpp"
 
 namespace qm::test {
-
-using Reply = desktop::Answer;
-using desktop::CommandError;
-using desktop::Ok;
-using desktop::Refusal;
-
-inline const std::string unauthorized_body = R"({"error":{"code":"unauthorized","message":"token expired"}})";
 
 inline std::string me_json(std::optional<std::string_view> nickname = std::nullopt) {
   const std::string profile =
@@ -53,39 +43,17 @@ inline std::string session_with(std::string_view access, std::string_view refres
                      refresh, access);
 }
 
-class AccountTest : public ApiTest {
+class AccountTest : public ApiCommandTest {
  protected:
   AccountTest() { use_client(client); }
 
   // Rebuilds the state and the dispatcher over another client, such as one of unreachable addresses.
   void use_client(std::shared_ptr<api::ApiClient> other) {
     client = std::move(other);
-    state = std::make_shared<desktop::AppState>("", data_dir(), direct_http_client(), client, net::ProxyMode::off,
-                                                desktop::default_services().core);
-    harness = std::make_unique<DispatchHarness>(desktop::CommandTable(desktop::account_commands(state)));
+    serve(desktop::account_commands, data_dir());
   }
 
-  std::filesystem::path data_dir() const { return temp.path() / "data"; }
   std::filesystem::path settings_file() const { return data_dir() / "settings.json"; }
-
-  Reply call(std::string name, std::string args = "{}") { return harness->call(std::move(name), std::move(args)); }
-
-  // Signed in with a re-authentication that is still valid, so a signed-in request carries both.
-  void sign_in_recently() {
-    sign_in("access-1", "refresh-1");
-    api::set_reauth_token(*client, api::CachedToken{"reauth-1", clock.now() + std::chrono::hours(1)});
-  }
-
-  // The body of the one request sent to the path.
-  std::string only_body(std::string_view path) {
-    const auto sent = server.requests_to(path);
-    EXPECT_EQ(sent.size(), 1u) << path;
-    return sent.empty() ? std::string("<none>") : sent.back().body;
-  }
-
-  TempDir temp;
-  std::shared_ptr<desktop::AppState> state;
-  std::unique_ptr<DispatchHarness> harness;
 };
 
 inline Reply error_reply(std::string code, std::string message) {

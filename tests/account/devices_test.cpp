@@ -197,7 +197,7 @@ TEST_F(Devices, RevokingAllSignedOutRepliesSignedOutAndClearsWhatWasCached) {
 }
 
 TEST_F(Devices, ASecondRefusalAfterTheRefreshReachesTheUi) {
-  server.answer("/api/v1/profiles/me/sessions", Answer::with_body(401, unauthorized_body));
+  server.answer("/api/v1/profiles/me/sessions", Answer::with_body(401, unauthorized_answer));
   server.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("access-2", "refresh-2")));
   EXPECT_EQ(call("account_sessions"), error_reply("unauthorized", "token expired"));
   EXPECT_EQ(server.requests_to("/api/v1/profiles/me/sessions").size(), 2u);

@@ -3,63 +3,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/settings.hpp"
-#include "platform/process.hpp"
+#include "platform/system.hpp"
 #include "tests/account/account_fixture.hpp"
+#include "tests/support/qm_invoke_fixture.hpp"
 
 namespace qm::test {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::ElementsAre;
 
-struct DriverRun {
-  int exit = -1;
-  std::vector<std::string> lines;  // standard output
-  std::string err;
-};
-
-class QmInvokeAccount : public testing::Test {
+class QmInvokeAccount : public QmInvokeApiTest {
  protected:
-  QmInvokeAccount() {
-    write_file(data / "settings.json", R"({"proxyMode":"off","memoryMb":2048})");
-    write_file(services_file, R"({"api":")" + api.base_url() + R"("})");
-  }
-
-  DriverRun invoke(std::vector<std::string> words) {
-    std::vector<std::string> args{"--data", data.string(), "--services", services_file.string()};
-    args.insert(args.end(), words.begin(), words.end());
-    // No session bus: the refresh token stays in the child's memory, never in a real keyring.
-    auto child = platform::start_process(
-        platform::Command{.program = QM_INVOKE,
-                          .args = std::move(args),
-                          .extra_env = {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}},
-                          .in = platform::StreamMode::null,
-                          .out = platform::StreamMode::pipe,
-                          .err = platform::StreamMode::pipe});
-    EXPECT_TRUE(child) << child.error().text();
-    if (!child) return {};
-    DriverRun run;
-    auto status = child->stream_lines([&run](platform::OutputStream stream, std::string_view line) {
-      if (stream == platform::OutputStream::out) {
-        run.lines.emplace_back(line);
-      } else {
-        run.err.append(line).append("\n");
-      }
-    });
-    EXPECT_TRUE(status) << status.error().text();
-    if (status) run.exit = status->code.value_or(-1);
-    return run;
-  }
-
-  FakeHttpServer api;
-  TempDir temp;
-  fs::path data = temp / "data";
-  fs::path services_file = temp / "services.json";
+  QmInvokeAccount() : QmInvokeApiTest(QM_INVOKE, R"({"proxyMode":"off","memoryMb":2048})", without_session_bus) {}
 };
 
 TEST_F(QmInvokeAccount, LoginSignsInWithThisPlatformsDeviceNameAndKeepsTheNickname) {

@@ -109,9 +109,7 @@ TEST_F(AccountTest, EveryCommandThatObtainsTheAccountRemembersItsNickname) {
 }
 
 TEST_F(AccountTest, WithoutADataFolderTheAccountIsStillReplied) {
-  state = std::make_shared<desktop::AppState>("", std::nullopt, direct_http_client(), client, net::ProxyMode::off,
-                                              desktop::default_services().core);
-  harness = std::make_unique<DispatchHarness>(desktop::CommandTable(desktop::account_commands(state)));
+  serve(desktop::account_commands);
   server.answer("/api/v1/auth/login", Answer::with_body(200, session_with("a", "r", "Steve")));
   EXPECT_EQ(call("account_login", R"({"login":"steve","password":"pw"})"), Reply(Ok{me_reply("Steve")}));
 }

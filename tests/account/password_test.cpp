@@ -32,7 +32,7 @@ TEST_F(Password, ChangeSendsBothPasswordsAsTypedAndTakesTheNewSession) {
 TEST_F(Password, ChangeRetriesOnceAfterARefusedToken) {
   sign_in("access-1", "refresh-1");
   server.answer_in_turn("/api/v1/profiles/me/password",
-                        {Answer::with_body(401, unauthorized_body), Answer::with_body(200, session_with("a3", "r3"))});
+                        {Answer::with_body(401, unauthorized_answer), Answer::with_body(200, session_with("a3", "r3"))});
   server.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("access-2", "refresh-2")));
 
   EXPECT_EQ(call("account_change_password", R"({"oldPassword":"o","newPassword":"n"})"), Reply(Ok{me_reply()}));

@@ -95,15 +95,15 @@ TEST_F(Secrets, NoneLeavesThroughErrorAnswersBrokenAnswersOrARefusedRefresh) {
   run_all(texts);
 
   // Then every signed-in call meets a refused token and a refresh that fails, and then one refused.
-  server.answer("/api/v1/profiles/me/password", Answer::with_body(401, unauthorized_body));
-  server.answer("/api/v1/auth/reauth", Answer::with_body(401, unauthorized_body));
-  server.answer("/api/v1/auth/email/verify", Answer::with_body(401, unauthorized_body));
-  server.answer("/api/v1/profiles/me/totp/enable", Answer::with_body(401, unauthorized_body));
-  server.answer("/api/v1/profiles/me", Answer::with_body(401, unauthorized_body));
-  server.answer("/api/v1/profiles/me/sessions", Answer::with_body(401, unauthorized_body));
+  server.answer("/api/v1/profiles/me/password", Answer::with_body(401, unauthorized_answer));
+  server.answer("/api/v1/auth/reauth", Answer::with_body(401, unauthorized_answer));
+  server.answer("/api/v1/auth/email/verify", Answer::with_body(401, unauthorized_answer));
+  server.answer("/api/v1/profiles/me/totp/enable", Answer::with_body(401, unauthorized_answer));
+  server.answer("/api/v1/profiles/me", Answer::with_body(401, unauthorized_answer));
+  server.answer("/api/v1/profiles/me/sessions", Answer::with_body(401, unauthorized_answer));
   server.answer("/api/v1/auth/refresh", Answer::with_body(500, "boom"));
   run_all(texts);
-  server.answer("/api/v1/auth/refresh", Answer::with_body(401, unauthorized_body));
+  server.answer("/api/v1/auth/refresh", Answer::with_body(401, unauthorized_answer));
   run_all(texts);
   expect_no_secret(texts, log);
 }

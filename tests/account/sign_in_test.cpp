@@ -17,7 +17,7 @@ TEST_F(SignIn, MeWithoutAStoredTokenIsNullAndSendsNothing) {
 
 TEST_F(SignIn, MeAfterARefusedRefreshIsNullAndForgetsTheStoredToken) {
   store->save_refresh_token("refresh-old");
-  server.answer("/api/v1/auth/refresh", Answer::with_body(401, unauthorized_body));
+  server.answer("/api/v1/auth/refresh", Answer::with_body(401, unauthorized_answer));
 
   EXPECT_EQ(call("account_me"), null_reply);
   EXPECT_EQ(store->stored(), std::nullopt);
@@ -41,7 +41,7 @@ TEST_F(SignIn, MeWithTheServerUnreachableIsANetworkErrorAndKeepsTheSession) {
 
 TEST_F(SignIn, MeRefusedBeforeAndAfterTheRefreshGivesTheServersCode) {
   sign_in("access-1", "refresh-1");
-  server.answer("/api/v1/profiles/me", Answer::with_body(401, unauthorized_body));
+  server.answer("/api/v1/profiles/me", Answer::with_body(401, unauthorized_answer));
   server.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("access-2", "refresh-2")));
 
   EXPECT_EQ(call("account_me"), error_reply("unauthorized", "token expired"));
@@ -70,7 +70,7 @@ TEST_P(LoginBodies, SendsTheTrimmedLoginAndCodeAndThePasswordAsTyped) {
   sign_in_recently();
 
   EXPECT_EQ(call("account_login", GetParam().args), Reply(Ok{me_reply()}));
-  EXPECT_EQ(only_body("/api/v1/auth/login"), GetParam().body);
+  EXPECT_EQ(only_request("/auth/login").body, GetParam().body);
   const auto sent = server.requests_to("/api/v1/auth/login");
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].header("Authorization"), std::nullopt);
@@ -115,7 +115,7 @@ TEST_F(SignIn, RegisterSendsTheAddressAndNicknameTrimmedAndSignsIn) {
   server.answer("/api/v1/auth/register", Answer::with_body(200, session_with("access-9", "refresh-9")));
   EXPECT_EQ(call("account_register", R"({"email":" a@b.c\n","password":"  secret ","nickname":"\tSteve "})"),
             Reply(Ok{me_reply()}));
-  EXPECT_EQ(only_body("/api/v1/auth/register"),
+  EXPECT_EQ(only_request("/auth/register").body,
             "{" + device + R"(,"email":"a@b.c","nickname":"Steve","password":"  secret "})");
   EXPECT_EQ(server.requests_to("/api/v1/auth/register")[0].header("Authorization"), std::nullopt);
   EXPECT_EQ(store->stored(), "refresh-9");

@@ -14,6 +14,7 @@
 #include "desktop/state/state.hpp"
 #include "tests/support/api_fixture.hpp"
 #include "tests/support/fake_http_server.hpp"
+#include "tests/support/qm_invoke_fixture.hpp"
 #include "tests/support/qm_invoke_run.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -57,11 +58,13 @@ TEST(CommandTable, EveryNameAnswersThroughTheDriver) {
   qm::test::TempDir data;
   qm::test::FakeHttpServer api;  // answers 404 to everything: no command may reach the real services
   const auto services = data.path() / "services.json";
-  qm::test::write_file(services, R"({"gameManifest":")" + api.base_url() + R"(","gameAssets":")" + api.base_url() +
-                                     R"(","fabricMeta":")" + api.base_url() + R"(","quiltMeta":")" + api.base_url() +
-                                     R"(","forgeMaven":")" + api.base_url() + R"(","neoforgeMaven":")" +
-                                     api.base_url() + R"(","adoptium":")" + api.base_url() + R"(","api":")" +
-                                     api.base_url() + R"(","update":")" + api.url("/update.json") + R"("})");
+  qm::test::ServiceAddresses addresses;
+  for (const char* name : {"gameManifest", "gameAssets", "fabricMeta", "quiltMeta", "forgeMaven", "neoforgeMaven",
+                           "adoptium", "api"}) {
+    addresses.emplace_back(name, api.base_url());
+  }
+  addresses.emplace_back("update", api.url("/update.json"));
+  qm::test::write_services_file(services, addresses);
   const auto image = data.path() / "image.bin";
   qm::test::write_file(image, "not an image");
   for (const std::string& name : known_names) {
@@ -72,7 +75,7 @@ TEST(CommandTable, EveryNameAnswersThroughTheDriver) {
     } else if (name == "open_external" || name == "shop_topup") {
       args.push_back(R"({"url":"http://not-https.invalid","packId":"not-a-uuid"})");  // refused before opening
     }
-    auto run = qm::test::run_qm_invoke(QM_INVOKE, args, {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}});
+    auto run = qm::test::run_qm_invoke(QM_INVOKE, args, qm::test::without_session_bus);
     ASSERT_FALSE(run.lines.empty()) << run.err;
     const std::string& last = run.lines.back();
     const bool answered = last.starts_with("ok ") || last.starts_with("error {") || last.starts_with("refused ");

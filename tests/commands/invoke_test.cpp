@@ -5,15 +5,12 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "core/instances/store.hpp"
 #include "core/json/json.hpp"
-#include "platform/process.hpp"
 #include "tests/commands/game_fixture.hpp"
+#include "tests/support/qm_invoke_fixture.hpp"
 
 namespace qm::test {
 namespace {
@@ -24,54 +21,11 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::StartsWith;
 
-struct DriverRun {
-  int exit = -1;
-  std::vector<std::string> lines;  // standard output
-  std::string err;
-};
-
-class QmInvoke : public testing::Test {
+class QmInvoke : public QmInvokeTest {
  protected:
-  QmInvoke() {
-    write_file(data / "settings.json", player_settings);
-    const auto services = fake.services();
-    write_file(services_file,
-               fmt::format(R"({{"gameManifest":"{}","gameAssets":"{}","fabricMeta":"{}","quiltMeta":"{}",)"
-                           R"("forgeMaven":"{}","neoforgeMaven":"{}","adoptium":"{}","api":"{}","update":"{}"}})",
-                           services.game.version_manifest_base, services.game.asset_objects_base,
-                           services.loaders.fabric_meta, services.loaders.quilt_meta, services.loaders.forge_maven,
-                           services.loaders.neoforge_maven, services.java.adoptium_base, fake.server.base_url(),
-                           fake.server.url("/launcher/latest.json")));
-  }
-
-  DriverRun invoke(std::vector<std::string> words, const fs::path& services = {}) {
-    std::vector<std::string> args{"--data", data.string(), "--services",
-                                  (services.empty() ? services_file : services).string()};
-    args.insert(args.end(), words.begin(), words.end());
-    auto child = platform::start_process(platform::Command{.program = QM_INVOKE,
-                                                           .args = std::move(args),
-                                                           .in = platform::StreamMode::null,
-                                                           .out = platform::StreamMode::pipe,
-                                                           .err = platform::StreamMode::pipe});
-    EXPECT_TRUE(child) << child.error().text();
-    if (!child) return {};
-    DriverRun run;
-    auto status = child->stream_lines([&run](platform::OutputStream stream, std::string_view line) {
-      if (stream == platform::OutputStream::out) {
-        run.lines.emplace_back(line);
-      } else {
-        run.err.append(line).append("\n");
-      }
-    });
-    EXPECT_TRUE(status) << status.error().text();
-    if (status) run.exit = status->code.value_or(-1);
-    return run;
-  }
+  QmInvoke() : QmInvokeTest(QM_INVOKE, player_settings) { write_services_file(services_file, service_addresses(fake)); }
 
   FakeGameServices fake;
-  TempDir temp;
-  fs::path data = temp / "data";
-  fs::path services_file = temp / "services.json";
 };
 
 TEST_F(QmInvoke, CreatesAnInstanceThenPlaysItPrintingEveryEventBeforeTheGameExit) {
@@ -169,7 +123,7 @@ TEST_F(QmInvoke, AServicesFileOrCommandLineItCannotUseStopsItBeforeAnyCommandRun
     std::error_code ignored;
     fs::remove(bad, ignored);
     if (!c.services.empty()) write_file(bad, c.services);
-    const auto run = invoke({"create_instance", create}, bad);
+    const auto run = invoke_with(bad, {"create_instance", create});
     EXPECT_EQ(run.exit, 64) << c.services;
     EXPECT_TRUE(run.lines.empty()) << c.services;
     EXPECT_THAT(run.err, HasSubstr(c.complaint));

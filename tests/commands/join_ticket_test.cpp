@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "desktop/commands/game_launch.hpp"
+#include "desktop/commands/game/launch.hpp"
 #include "tests/support/api_fixture.hpp"
 
 namespace qm::test {

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "desktop/commands/game.hpp"
+#include "desktop/commands/game/game.hpp"
 #include "desktop/state/session.hpp"
 #include "tests/commands/game_fixture.hpp"
 

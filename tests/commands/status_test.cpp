@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "desktop/commands/status.hpp"
+#include "desktop/commands/app/status.hpp"
 #include "desktop/state/session.hpp"
 #include "tests/support/desktop/state_fixture.hpp"
 

@@ -3,41 +3,21 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "tests/support/fake_http_server.hpp"
-#include "tests/support/qm_invoke_run.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/support/qm_invoke_fixture.hpp"
 
 namespace qm::test {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::ElementsAre;
 
 const std::string post_id = "0f8c2a4e-5b6d-4e7f-9a1b-2c3d4e5f6a7b";
 
-class QmInvokeComments : public testing::Test {
+class QmInvokeComments : public QmInvokeApiTest {
  protected:
-  QmInvokeComments() {
-    write_file(data / "settings.json", R"({"proxyMode":"off"})");
-    write_file(services_file, R"({"api":")" + api.base_url() + R"("})");
-  }
-
-  DriverRun invoke(std::vector<std::string> words) {
-    std::vector<std::string> args{"--data", data.string(), "--services", services_file.string()};
-    args.insert(args.end(), words.begin(), words.end());
-    // No session bus: the credential store holds nothing, whatever the machine's keyring has.
-    return run_qm_invoke(QM_INVOKE, std::move(args), {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}});
-  }
-
-  FakeHttpServer api;
-  TempDir temp;
-  fs::path data = temp / "data";
-  fs::path services_file = temp / "services.json";
+  QmInvokeComments() : QmInvokeApiTest(QM_INVOKE, direct_settings, without_session_bus) {}
 };
 
 TEST_F(QmInvokeComments, NewsIsListedWithTheRecordsKeysOnly) {

@@ -85,11 +85,7 @@ TEST_F(ModerationCommands, FiltersAndArgumentsThatCannotBeReadAreRefusedBeforeAn
       {"staff_set_comment_hidden", R"({"id":")" + comment_id + R"(","hidden":true,"reason":5})"},
       {"staff_delete_comment", R"({"id":"7d1e"})"},
   };
-  for (const auto& [command, args] : calls) {
-    SCOPED_TRACE(command + " " + args);
-    EXPECT_TRUE(std::holds_alternative<Refusal>(call(command, args)));
-  }
-  EXPECT_TRUE(server.requests().empty());
+  expect_refused_before_sending(calls);
 }
 
 TEST_F(ModerationCommands, TheHideBodyAlwaysNamesTheReasonAndSendsItAsTyped) {
@@ -143,7 +139,7 @@ TEST_F(ModerationCommands, StaffCommentsThatBreakTheRecordFailWithDecode) {
     SCOPED_TRACE(c.element);
     server.answer(list_path, Answer::with_body(200, "[" + bare_staff_comment + "," + c.element + "]"));
     const auto reply = call("staff_comments", R"({"filter":{},"limit":50,"offset":0})");
-    EXPECT_EQ(code_of(reply), "decode");
+    EXPECT_EQ(error_code(reply), "decode");
     EXPECT_TRUE(message_of(reply).starts_with(c.message_start)) << message_of(reply);
   }
   server.answer(hidden_path, Answer::with_body(204, ""));
@@ -158,7 +154,7 @@ TEST_F(ModerationCommands, DeletingSucceedsOnlyOnNoContentOrNull) {
   EXPECT_EQ(call("staff_delete_comment", args), Reply(Ok{"null"}));
   EXPECT_EQ(call("staff_delete_comment", args), Reply(Ok{"null"}));
   const auto refused = call("staff_delete_comment", args);
-  EXPECT_EQ(code_of(refused), "decode");
+  EXPECT_EQ(error_code(refused), "decode");
   EXPECT_TRUE(message_of(refused).starts_with("invalid type: map, expected unit")) << message_of(refused);
   const auto sent = server.requests_to(staff_comment_path);
   ASSERT_EQ(sent.size(), 3u);
@@ -168,7 +164,7 @@ TEST_F(ModerationCommands, DeletingSucceedsOnlyOnNoContentOrNull) {
 TEST_F(ModerationCommands, ARefusedAccessTokenIsRefreshedOnceAndTheSameRequestRepeated) {
   sign_in("stale", "refresh-1");
   server.answer_in_turn(hidden_path,
-                        {Answer::with_body(401, unauthorized), Answer::with_body(200, hidden_staff_comment)});
+                        {Answer::with_body(401, unauthorized_answer), Answer::with_body(200, hidden_staff_comment)});
   server.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("fresh", "refresh-2")));
   EXPECT_EQ(call("staff_set_comment_hidden", R"({"id":")" + comment_id + R"(","hidden":true,"reason":"spam"})"),
             Reply(Ok{hidden_staff_reply}));

@@ -74,7 +74,7 @@ TEST_F(ReadingCommands, NewsIsReadWithoutTheSessionAndWrittenWithItsDefaults) {
                                   R"({"id":")" + post_id +
                                   R"(","title":"T","body":"B","image_url":"https://img","published_at":"p",)"
                                   R"("pinned":true,"status":"published","updated_at":"u","comment_count":3}])"),
-       Answer::with_body(401, unauthorized)});
+       Answer::with_body(401, unauthorized_answer)});
 
   EXPECT_EQ(call("news", R"({"limit":10,"offset":0})"), Reply(Ok{"[]"}));
   EXPECT_EQ(call("news", R"({"limit":10,"offset":0})"),
@@ -119,7 +119,7 @@ TEST_F(ReadingCommands, CommentsFallBackToAnAnonymousReadOnlyWhenThereIsNoSessio
   const std::string page = R"({"total":1,"comments":[)" + bare_comment() + "]}";
   const std::string page_reply = R"({"total":1,"comments":[)" + bare_comment_reply() + "]}";
   const Answer ok = Answer::with_body(200, page);
-  const Answer refused = Answer::with_body(401, unauthorized);
+  const Answer refused = Answer::with_body(401, unauthorized_answer);
   const Answer revoked = Answer::with_body(401, R"({"error":{"code":"invalid_token","message":"revoked"}})");
   const Answer broken = Answer::with_body(500, R"({"error":{"code":"internal","message":"boom"}})");
   const Answer renewed = Answer::with_body(200, session_json("access-2", "refresh-2"));
@@ -161,7 +161,7 @@ TEST_F(ReadingCommands, CommentsFallBackToAnAnonymousReadOnlyWhenThereIsNoSessio
     if (c.code.empty()) {
       EXPECT_EQ(reply, Reply(Ok{page_reply}));
     } else {
-      EXPECT_EQ(code_of(reply), c.code) << message_of(reply);
+      EXPECT_EQ(error_code(reply), c.code) << message_of(reply);
     }
     std::vector<std::optional<std::string>> authorizations;
     for (const auto& read : api.requests_to(comments_path)) authorizations.push_back(read.header("Authorization"));
@@ -233,7 +233,7 @@ TEST_F(ReadingCommands, CommentPagesThatBreakTheRecordFailWithDecode) {
     DispatchHarness own(desktop::CommandTable(desktop::comment_commands(own_state)));
     api.answer(comments_path, Answer::with_body(200, c.body));
     const auto reply = own.call("news_comments", R"({"newsId":")" + post_id + R"(","limit":20,"offset":0})");
-    EXPECT_EQ(code_of(reply), "decode");
+    EXPECT_EQ(error_code(reply), "decode");
     EXPECT_TRUE(message_of(reply).starts_with(c.message_start)) << message_of(reply);
     EXPECT_NE(message_of(reply).find(" at line 1 column "), std::string::npos) << message_of(reply);
   }
@@ -262,11 +262,7 @@ TEST_F(ReadingCommands, ArgumentsThatCannotBeReadAreRefusedBeforeAnythingIsSent)
       {"news_comments", R"({"newsId":7,"limit":5,"offset":0})"},
       {"news_comments", R"({"newsId":")" + post_id + R"(","limit":5})"},
   };
-  for (const auto& [command, args] : calls) {
-    SCOPED_TRACE(command + " " + args);
-    EXPECT_TRUE(std::holds_alternative<Refusal>(call(command, args)));
-  }
-  EXPECT_TRUE(server.requests().empty());
+  expect_refused_before_sending(calls);
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(WritingCommands, DeletingSucceedsOnlyOnNoContentOrNull) {
     server.answer(comment_path, c.answer);
     const auto reply = call("delete_comment", R"({"id":")" + comment_id_braced + R"("})");
     if (c.decode_start) {
-      EXPECT_EQ(code_of(reply), "decode");
+      EXPECT_EQ(error_code(reply), "decode");
       EXPECT_TRUE(message_of(reply).starts_with(*c.decode_start)) << message_of(reply);
     } else {
       EXPECT_EQ(reply, Reply(Ok{"null"}));
@@ -117,7 +117,7 @@ TEST_F(WritingCommands, AStoredTokenThatIsRefusedEndsTheCallSignedOutWithoutAnAn
 
 TEST_F(WritingCommands, ARefusedAccessTokenWhoseRefreshIsRefusedIsNotSentAgainWithoutOne) {
   sign_in();
-  server.answer(post_comments_path, Answer::with_body(401, unauthorized));
+  server.answer(post_comments_path, Answer::with_body(401, unauthorized_answer));
   server.answer("/api/v1/auth/refresh",
                 Answer::with_body(401, R"({"error":{"code":"invalid_token","message":"revoked"}})"));
   EXPECT_EQ(call("post_comment", R"({"newsId":")" + post_id + R"(","body":"hi"})"),
@@ -139,11 +139,7 @@ TEST_F(WritingCommands, ArgumentsThatCannotBeReadAreRefusedBeforeAnythingIsSent)
       {"delete_comment", R"({})"},
       {"delete_comment", R"({"id":null})"},
   };
-  for (const auto& [command, args] : calls) {
-    SCOPED_TRACE(command + " " + args);
-    EXPECT_TRUE(std::holds_alternative<Refusal>(call(command, args)));
-  }
-  EXPECT_TRUE(server.requests().empty());
+  expect_refused_before_sending(calls);
 }
 
 }  // namespace

@@ -9,18 +9,11 @@
 
 #include "api/content/modpacks.hpp"
 #include "core/instances/store.hpp"
-#include "desktop/commands/content.hpp"
-#include "tests/support/api_fixture.hpp"
-#include "tests/support/desktop/shell_fixture.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "desktop/commands/content/content.hpp"
+#include "tests/support/desktop/api_commands_fixture.hpp"
 
 namespace qm::test {
 namespace {
-
-using Reply = desktop::Answer;
-using desktop::CommandError;
-using desktop::Ok;
-using desktop::Refusal;
 
 const std::string server_json =
     R"({"slug":"main","name":"Main","address":"play.example.net","port":25565,"modpack":{"slug":"sky","version":"1"},"region":"eu"})";
@@ -28,32 +21,16 @@ const std::string server_reply =
     R"({"slug":"main","name":"Main","description":"","image_url":null,"tags":[],"featured":false,)"
     R"("address":"play.example.net","port":25565,"modpack":{"slug":"sky","version":"1"},)"
     R"("minecraft_version":null,"loader":null,"status":null})";
-const std::string unauthorized = R"({"error":{"code":"unauthorized","message":"token expired"}})";
 
-class ContentCommands : public ApiTest {
+class ContentCommands : public ApiCommandTest {
  protected:
-  ContentCommands()
-      : state(std::make_shared<desktop::AppState>("", temp.path() / "data", direct_http_client(), client,
-                                                  net::ProxyMode::off, desktop::default_services().core)),
-        harness(desktop::CommandTable(desktop::content_commands(state))) {}
-
-  // Signed in with a re-authentication that is still valid, so a signed-in request carries both.
-  void sign_in_recently() {
-    sign_in("access-1", "refresh-1");
-    api::set_reauth_token(*client, api::CachedToken{"reauth-1", clock.now() + std::chrono::hours(1)});
-  }
-
-  Reply call(std::string name, std::string args = "{}") { return harness.call(std::move(name), std::move(args)); }
+  ContentCommands() { serve(desktop::content_commands, data_dir()); }
 
   void add_instance(std::string id, std::optional<core::ModpackRef> pack, std::optional<std::uint64_t> played) {
     core::Instance instance{.id = id, .name = id, .version = "1.21.1", .loader = core::loader::Vanilla{},
                             .created_at = 1, .last_played = played, .modpack = std::move(pack)};
-    ASSERT_TRUE(core::write_instance(temp.path() / "data", instance));
+    ASSERT_TRUE(core::write_instance(data_dir(), instance));
   }
-
-  TempDir temp;
-  std::shared_ptr<desktop::AppState> state;
-  DispatchHarness harness;
 };
 
 TEST_F(ContentCommands, PublicReadsCarryNoSessionHeadersWhileSignedIn) {
@@ -92,7 +69,7 @@ TEST_F(ContentCommands, PublicReadsCarryNoSessionHeadersWhileSignedIn) {
 
 TEST_F(ContentCommands, PublicReadsDoNotRefreshOnUnauthorizedAndPassTheServersErrorsOn) {
   sign_in();
-  server.answer("/api/v1/servers", Answer::with_body(401, unauthorized));
+  server.answer("/api/v1/servers", Answer::with_body(401, unauthorized_answer));
   server.answer("/api/v1/modpacks/", Answer::with_body(404, R"({"error":{"code":"not_found","message":"no such modpack"}})"));
   server.answer("/api/v1/modpacks", Answer::with_body(200, R"([{"slug":"s","name":"n","listed":null}])"));
   EXPECT_EQ(call("servers"), Reply(CommandError{"unauthorized", "token expired"}));
@@ -109,7 +86,7 @@ TEST_F(ContentCommands, PublicReadsDoNotRefreshOnUnauthorizedAndPassTheServersEr
 TEST_F(ContentCommands, StaffRconPostsTheUntrimmedCommandToTheSanitisedSlugAndRepeatsOnceAfterA401) {
   sign_in("stale", "refresh-1");
   const std::string path = "/api/v1/admin/servers/urvival1/rcon";
-  server.answer_in_turn(path, {Answer::with_body(401, unauthorized),
+  server.answer_in_turn(path, {Answer::with_body(401, unauthorized_answer),
                                Answer::with_body(200, R"({"response":"§aThere are 0 players","command":"list","at":1})")});
   server.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("fresh", "refresh-2")));
 
@@ -129,7 +106,7 @@ TEST_F(ContentCommands, StaffRconPostsTheUntrimmedCommandToTheSanitisedSlugAndRe
 TEST_F(ContentCommands, StaffRconTakesTheSecondAnswerAsFinalAndSendsAnEmptySlugSegment) {
   sign_in("stale", "refresh-1");
   const std::string path = "/api/v1/admin/servers//rcon";
-  server.answer(path, Answer::with_body(401, unauthorized));
+  server.answer(path, Answer::with_body(401, unauthorized_answer));
   server.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("fresh", "refresh-2")));
   EXPECT_EQ(call("staff_rcon", R"({"slug":"Ü","command":""})"), Reply(CommandError{"unauthorized", "token expired"}));
   const auto sent = server.requests_to(path);
@@ -170,11 +147,8 @@ TEST_F(ContentCommands, ServerLocalFindsTheFirstInstanceInListOrderThatHoldsTheM
 }
 
 TEST(ServerLocalWithoutDataFolder, IsADiskError) {
-  auto state = std::make_shared<desktop::AppState>(
-      "", std::nullopt, direct_http_client(),
-      api::ApiClient::create({{"http://127.0.0.1:1"}, direct_http_client(), std::make_shared<api::MemoryTokenStore>(),
-                              platform::windows_x86_64()}),
-      net::ProxyMode::off, desktop::default_services().core);
+  const auto state = state_over(api::ApiClient::create(
+      {{"http://127.0.0.1:1"}, direct_http_client(), std::make_shared<api::MemoryTokenStore>(), platform::windows_x86_64()}));
   DispatchHarness harness(desktop::CommandTable(desktop::content_commands(state)));
   EXPECT_EQ(harness.call("server_local", R"({"modpack":"sky"})"),
             Reply(CommandError{"disk", "could not determine the user's data directory"}));

@@ -3,61 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/instances/store.hpp"
-#include "platform/process.hpp"
-#include "tests/support/fake_http_server.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/support/qm_invoke_fixture.hpp"
 
 namespace qm::test {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::ElementsAre;
 
-struct DriverRun {
-  int exit = -1;
-  std::vector<std::string> lines;  // standard output
-  std::string err;
-};
-
-class QmInvokeContent : public testing::Test {
+class QmInvokeContent : public QmInvokeApiTest {
  protected:
-  QmInvokeContent() {
-    write_file(data / "settings.json", R"({"proxyMode":"off"})");
-    write_file(services_file, R"({"api":")" + api.base_url() + R"("})");
-  }
-
-  DriverRun invoke(std::vector<std::string> words) {
-    std::vector<std::string> args{"--data", data.string(), "--services", services_file.string()};
-    args.insert(args.end(), words.begin(), words.end());
-    auto child = platform::start_process(platform::Command{.program = QM_INVOKE,
-                                                           .args = std::move(args),
-                                                           .in = platform::StreamMode::null,
-                                                           .out = platform::StreamMode::pipe,
-                                                           .err = platform::StreamMode::pipe});
-    EXPECT_TRUE(child) << child.error().text();
-    if (!child) return {};
-    DriverRun run;
-    auto status = child->stream_lines([&run](platform::OutputStream stream, std::string_view line) {
-      if (stream == platform::OutputStream::out) {
-        run.lines.emplace_back(line);
-      } else {
-        run.err.append(line).append("\n");
-      }
-    });
-    EXPECT_TRUE(status) << status.error().text();
-    if (status) run.exit = status->code.value_or(-1);
-    return run;
-  }
-
-  FakeHttpServer api;
-  TempDir temp;
-  fs::path data = temp / "data";
-  fs::path services_file = temp / "services.json";
+  QmInvokeContent() : QmInvokeApiTest(QM_INVOKE) {}
 };
 
 TEST_F(QmInvokeContent, ListsServersAndModpacksFromTheApiWithTheRecordsKeysOnly) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/commands/info.hpp"
+#include "desktop/commands/app/info.hpp"
 #include "desktop/dispatcher/bind.hpp"
 
 namespace qm::test {

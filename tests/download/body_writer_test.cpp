@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/download/body_writer.hpp"
+#include "core/download/files/body_writer.hpp"
 #include "core/download/digest.hpp"
 #include "tests/download/leftovers.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/game/manifest.hpp"
+#include "core/game/documents/manifest.hpp"
 #include "tests/support/game_documents.hpp"
 #include "tests/support/fake_http_server.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/game/kept_document.hpp"
-#include "core/game/version_store.hpp"
+#include "core/game/documents/kept_document.hpp"
+#include "core/game/documents/version_store.hpp"
 #include "tests/support/game_documents.hpp"
 #include "tests/support/served_document.hpp"
 

@@ -1,7 +1,7 @@
 #include "tests/modpack_install/command_fixture.hpp"
 
 #include "api/client/client.hpp"
-#include "desktop/commands/modpack.hpp"
+#include "desktop/commands/content/modpack.hpp"
 #include "platform/system.hpp"
 
 namespace qm::test {

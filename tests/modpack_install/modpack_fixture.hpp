@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/modpack/manifest.hpp"
+#include "core/modpack/manifest/manifest.hpp"
 #include "tests/support/fake_http_server.hpp"
 
 namespace qm::test {

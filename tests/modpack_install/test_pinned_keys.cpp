@@ -1,6 +1,6 @@
 // Linked into test programs only, in place of the library's definition: the build's own key list
 // never holds the tests' key.
-#include "core/modpack/keys.hpp"
+#include "core/modpack/manifest/keys.hpp"
 #include "tests/modpack_manifest/signing.hpp"
 
 namespace qm::core {

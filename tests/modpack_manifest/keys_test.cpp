@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/modpack/keys.hpp"
+#include "core/modpack/manifest/keys.hpp"
 #include "tests/modpack_manifest/signing.hpp"
 
 namespace qm::test {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/modpack/rules.hpp"
+#include "core/modpack/manifest/rules.hpp"
 
 namespace qm::test {
 namespace {

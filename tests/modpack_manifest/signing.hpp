@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/modpack/keys.hpp"
+#include "core/modpack/manifest/keys.hpp"
 
 namespace qm::test {
 

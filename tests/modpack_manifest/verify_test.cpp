@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "core/modpack/verify.hpp"
+#include "core/modpack/manifest/verify.hpp"
 #include "tests/modpack_manifest/signing.hpp"
 
 namespace qm::test {

@@ -9,74 +9,50 @@
 #include <string>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "core/instances/store.hpp"
 #include "desktop/state/token_store.hpp"
 #include "platform/credentials.hpp"
-#include "platform/process.hpp"
+#include "tests/modpack_install/command_fixture.hpp"
 #include "tests/modpack_install/modpack_fixture.hpp"
 #include "tests/support/game_events.hpp"
 #include "tests/support/game_services.hpp"
+#include "tests/support/qm_invoke_fixture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qm::test {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::Contains;
 using testing::StartsWith;
 
-struct DriverRun {
+// A run's "event" lines as their messages, and its answer: the last line.
+struct PlayRun {
   int exit = -1;
-  std::vector<std::string> events;  // the messages of the "event" lines
-  std::string answer;               // the last line
+  std::vector<std::string> events;
+  std::string answer;
   std::string err;
 };
 
-class ServerPlayDriver : public testing::Test {
+class ServerPlayDriver : public QmInvokeTest {
  protected:
-  ServerPlayDriver() {
-    write_file(data / "settings.json", R"({"nickname":"Steve","memoryMb":2048,"proxyMode":"off"})");
-    const auto services = fake.services();
-    write_file(services_file,
-               fmt::format(R"({{"gameManifest":"{}","gameAssets":"{}","fabricMeta":"{}","adoptium":"{}","api":"{}"}})",
-                           services.game.version_manifest_base, services.game.asset_objects_base,
-                           services.loaders.fabric_meta, services.java.adoptium_base, fake.server.base_url()));
+  ServerPlayDriver() : QmInvokeTest(QM_INVOKE_TEST_KEY, steve_settings) {
+    write_services_file(services_file, service_addresses(fake));
   }
 
-  DriverRun invoke(std::string command, std::string args) {
-    auto child = platform::start_process(platform::Command{
-        .program = QM_INVOKE_TEST_KEY,
-        .args = {"--data", data.string(), "--services", services_file.string(), std::move(command), std::move(args)},
-        .in = platform::StreamMode::null,
-        .out = platform::StreamMode::pipe,
-        .err = platform::StreamMode::pipe});
-    EXPECT_TRUE(child) << child.error().text();
-    if (!child) return {};
-    DriverRun run;
-    std::vector<std::string> lines;
-    auto status = child->stream_lines([&](platform::OutputStream stream, std::string_view line) {
-      if (stream == platform::OutputStream::out) {
-        lines.emplace_back(line);
-      } else {
-        run.err.append(line).append("\n");
-      }
-    });
-    EXPECT_TRUE(status) << status.error().text();
-    if (status) run.exit = status->code.value_or(-1);
-    if (!lines.empty()) run.answer = lines.back();
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-      EXPECT_THAT(lines[i], StartsWith("event ")) << lines[i];
-      run.events.push_back(lines[i].substr(6));
+  PlayRun invoke(std::string command, std::string args) {
+    auto run = QmInvokeTest::invoke({std::move(command), std::move(args)});
+    PlayRun play;
+    play.exit = run.exit;
+    play.err = std::move(run.err);
+    if (!run.lines.empty()) play.answer = run.lines.back();
+    for (std::size_t i = 0; i + 1 < run.lines.size(); ++i) {
+      EXPECT_THAT(run.lines[i], StartsWith("event ")) << run.lines[i];
+      play.events.push_back(run.lines[i].substr(6));
     }
-    return run;
+    return play;
   }
 
   FakeGameServices fake;
-  TempDir temp;
-  fs::path data = temp / "data";
-  fs::path services_file = temp / "services.json";
 };
 
 TEST_F(ServerPlayDriver, InstallsASignedFabricModpackThenJoinsItsServerThroughTheSignedAddress) {

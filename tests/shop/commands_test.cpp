@@ -15,18 +15,11 @@
 
 #include "api/session/session.hpp"
 #include "api/shop/shop.hpp"
-#include "desktop/commands/shop.hpp"
-#include "tests/support/api_fixture.hpp"
-#include "tests/support/desktop/shell_fixture.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "desktop/commands/shop/shop.hpp"
+#include "tests/support/desktop/api_commands_fixture.hpp"
 
 namespace qm::test {
 namespace {
-
-using Reply = desktop::Answer;
-using desktop::CommandError;
-using desktop::Ok;
-using desktop::Refusal;
 
 const std::string pack_id = "7d1e2f3a-4b5c-4d6e-8f70-8192a3b4c5d6";
 const std::string order_json = R"({"id":"5A0C4B3E-1F2D-4E5F-8A9B-0C1D2E3F4A5B","product_name":"VIP","price":300,)"
@@ -34,7 +27,6 @@ const std::string order_json = R"({"id":"5A0C4B3E-1F2D-4E5F-8A9B-0C1D2E3F4A5B","
 const std::string order_reply = R"({"id":"5a0c4b3e-1f2d-4e5f-8a9b-0c1d2e3f4a5b","product_name":"VIP","currency":"coins",)"
                                 R"("price":300,"duration_days":null,"status":"paid","created_at":"2026-03-01T10:00:00Z",)"
                                 R"("delivered_at":null,"refunded_at":null})";
-const std::string unauthorized = R"({"error":{"code":"unauthorized","message":"token expired"}})";
 
 // Stands in for the system's browser: records each address and fails when told to.
 class RecordingOpener {
@@ -62,32 +54,15 @@ class RecordingOpener {
   std::optional<std::string> failure_;
 };
 
-class ShopCommands : public ApiTest {
+class ShopCommands : public ApiCommandTest {
  protected:
-  ShopCommands()
-      : state(std::make_shared<desktop::AppState>("", temp.path() / "data", direct_http_client(), client,
-                                                  net::ProxyMode::off, desktop::default_services().core)),
-        harness(desktop::CommandTable(desktop::shop_commands(state, opener.function()))) {}
-
-  // Signed in with a re-authentication that is still valid, so a signed-in request carries both.
-  void sign_in_recently() {
-    sign_in("access-1", "refresh-1");
-    api::set_reauth_token(*client, api::CachedToken{"reauth-1", clock.now() + std::chrono::hours(1)});
+  ShopCommands() {
+    serve([this](const std::shared_ptr<desktop::AppState>& app) {
+      return desktop::shop_commands(app, opener.function());
+    }, data_dir());
   }
 
-  Reply call(std::string name, std::string args = "{}") { return harness.call(std::move(name), std::move(args)); }
-
-  // The one request the path received; fails the test when there is not exactly one.
-  RecordedRequest only_request(std::string_view path) {
-    auto sent = server.requests_to(path);
-    EXPECT_EQ(sent.size(), 1u) << path;
-    return sent.empty() ? RecordedRequest{} : sent.back();
-  }
-
-  TempDir temp;
-  std::shared_ptr<desktop::AppState> state;
   RecordingOpener opener;
-  DispatchHarness harness;
 };
 
 TEST_F(ShopCommands, TheCatalogueIsPublicAndCarriesNoSessionHeadersEvenWhileSignedIn) {
@@ -114,7 +89,7 @@ TEST_F(ShopCommands, TheCatalogueIsPublicAndCarriesNoSessionHeadersEvenWhileSign
     }
   }
   // A public read is not refreshed on a refused token: the server's answer is final.
-  server.answer("/api/v1/shop/products", Answer::with_body(401, unauthorized));
+  server.answer("/api/v1/shop/products", Answer::with_body(401, unauthorized_answer));
   EXPECT_EQ(call("shop_products"), Reply(CommandError{"unauthorized", "token expired"}));
   EXPECT_TRUE(server.requests_to("/api/v1/auth/refresh").empty());
 }
@@ -132,24 +107,24 @@ struct SignedInCase {
 
 TEST_F(ShopCommands, SignedInCallsCarryTheAccessAndReauthenticationTokens) {
   const std::vector<SignedInCase> cases = {
-      {"shop_balance", "{}", "GET", "/api/v1/profiles/me/balance", "", "",
+      {"shop_balance", "{}", "GET", "/profiles/me/balance", "", "",
        R"({"balance":5,"coins":5,"gems":1,"daily":{"amount":10,"available":true}})",
        R"({"balance":5,"coins":5,"gems":1,"daily":{"amount":10,"available":true,"next_at":null}})"},
-      {"shop_claim_daily", "{}", "POST", "/api/v1/profiles/me/daily", "", "", R"({"balance":15,"daily":null})",
+      {"shop_claim_daily", "{}", "POST", "/profiles/me/daily", "", "", R"({"balance":15,"daily":null})",
        R"({"balance":15,"coins":0,"gems":0})"},
-      {"shop_entitlements", "{}", "GET", "/api/v1/profiles/me/entitlements", "", "", "[]", "[]"},
-      {"shop_orders", "{}", "GET", "/api/v1/profiles/me/orders", "", "", "[" + order_json + "," + order_json + "]",
+      {"shop_entitlements", "{}", "GET", "/profiles/me/entitlements", "", "", "[]", "[]"},
+      {"shop_orders", "{}", "GET", "/profiles/me/orders", "", "", "[" + order_json + "," + order_json + "]",
        "[" + order_reply + "," + order_reply + "]"},
-      {"shop_ledger", R"({"before":57,"limit":20})", "GET", "/api/v1/profiles/me/ledger", "before=57&limit=20", "",
+      {"shop_ledger", R"({"before":57,"limit":20})", "GET", "/profiles/me/ledger", "before=57&limit=20", "",
        R"([{"id":56,"amount":-300,"kind":"purchase","created_at":"b"},{"id":55,"amount":10,"kind":"reward","created_at":"a"}])",
        R"([{"id":56,"currency":"coins","amount":-300,"kind":"purchase","order_id":null,"note":"","created_at":"b"},)"
        R"({"id":55,"currency":"coins","amount":10,"kind":"reward","order_id":null,"note":"","created_at":"a"}])"},
-      {"shop_buy", R"({"product":"vip","currency":"gems"})", "POST", "/api/v1/shop/orders", "",
+      {"shop_buy", R"({"product":"vip","currency":"gems"})", "POST", "/shop/orders", "",
        R"({"currency":"gems","product":"vip"})", order_json, order_reply},
   };
   sign_in_recently();
   for (const auto& c : cases) {
-    server.answer(c.path, Answer::with_body(200, c.answer));
+    server.answer("/api/v1" + c.path, Answer::with_body(200, c.answer));
     EXPECT_EQ(call(c.command, c.args), Reply(Ok{c.reply})) << c.command;
     const auto sent = only_request(c.path);
     EXPECT_EQ(sent.method, c.method) << c.command;
@@ -336,7 +311,7 @@ TEST_F(ShopCommands, ATopUpThatFailsOrIsRefusedOpensNothing) {
 
 TEST_F(ShopCommands, ARefusedTokenIsRefreshedOnceAndTheRepeatIsFinal) {
   sign_in("stale", "refresh-1");
-  server.answer("/api/v1/profiles/me/balance", Answer::with_body(401, unauthorized));
+  server.answer("/api/v1/profiles/me/balance", Answer::with_body(401, unauthorized_answer));
   server.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("fresh", "refresh-2")));
   EXPECT_EQ(call("shop_balance"), Reply(CommandError{"unauthorized", "token expired"}));
   const auto sent = server.requests_to("/api/v1/profiles/me/balance");
@@ -349,7 +324,7 @@ TEST_F(ShopCommands, ARefusedTokenIsRefreshedOnceAndTheRepeatIsFinal) {
 
   // The repeat goes out with the same method, path and body.
   sign_in("stale", "refresh-2");
-  server.answer_in_turn("/api/v1/shop/orders", {Answer::with_body(401, unauthorized), Answer::with_body(200, order_json)});
+  server.answer_in_turn("/api/v1/shop/orders", {Answer::with_body(401, unauthorized_answer), Answer::with_body(200, order_json)});
   EXPECT_EQ(call("shop_buy", R"({"product":"vip","currency":"coins"})"), Reply(Ok{order_reply}));
   const auto buys = server.requests_to("/api/v1/shop/orders");
   ASSERT_EQ(buys.size(), 2u);
@@ -403,8 +378,7 @@ TEST(ShopWithoutServer, ATransportFailureIsANetworkError) {
   auto store = std::make_shared<api::MemoryTokenStore>();
   auto client = api::ApiClient::create({{refusing.base_url()}, direct_http_client(), store, platform::windows_x86_64()});
   api::set_session(*client, session("access-1", "refresh-1"));
-  auto state = std::make_shared<desktop::AppState>("", std::nullopt, direct_http_client(), client, net::ProxyMode::off,
-                                                   desktop::default_services().core);
+  const auto state = state_over(client);
   DispatchHarness harness(desktop::CommandTable(desktop::shop_commands(state)));
   for (const std::string command : {"shop_balance", "shop_products"}) {
     const auto answer = harness.call(command, "{}");

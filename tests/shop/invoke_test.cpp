@@ -17,9 +17,7 @@
 #include "desktop/state/token_store.hpp"
 #include "platform/credentials.hpp"
 #include "tests/support/api_fixture.hpp"
-#include "tests/support/fake_http_server.hpp"
-#include "tests/support/qm_invoke_run.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/support/qm_invoke_fixture.hpp"
 
 namespace qm::test {
 namespace {
@@ -33,24 +31,18 @@ const std::string order_reply = R"({"id":"5a0c4b3e-1f2d-4e5f-8a9b-0c1d2e3f4a5b",
                                 R"("currency":"gems","price":40,"duration_days":30,"status":"paid","created_at":"c",)"
                                 R"("delivered_at":null,"refunded_at":null})";
 
-class QmInvokeShop : public testing::Test {
+class QmInvokeShop : public QmInvokeApiTest {
  protected:
+  QmInvokeShop() : QmInvokeApiTest(QM_INVOKE) {}
+
   void SetUp() override {
     ASSERT_NE(std::getenv("QM_TEST_PRIVATE_KEYRING"), nullptr)
         << "run this program through tests/state/run_with_keyring.sh (ctest does): it writes the keyring";
-    write_file(data / "settings.json", R"({"proxyMode":"off"})");
-    write_file(services_file, R"({"api":")" + api.base_url() + R"("})");
     api.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("access-1", "refresh-1")));
   }
 
   static void store_refresh_token(std::string_view token) {
     ASSERT_TRUE(platform::write_credential(desktop::refresh_token_credential(), token));
-  }
-
-  DriverRun invoke(std::vector<std::string> words, std::vector<std::pair<std::string, std::string>> env = {}) {
-    std::vector<std::string> args{"--data", data.string(), "--services", services_file.string()};
-    args.insert(args.end(), words.begin(), words.end());
-    return run_qm_invoke(QM_INVOKE, std::move(args), std::move(env));
   }
 
   // Every request to the path went with the session restored in that run.
@@ -59,11 +51,6 @@ class QmInvokeShop : public testing::Test {
     EXPECT_EQ(sent.size(), count) << path;
     for (const auto& request : sent) EXPECT_EQ(request.header("Authorization"), "Bearer access-1") << path;
   }
-
-  FakeHttpServer api;
-  TempDir temp;
-  fs::path data = temp / "data";
-  fs::path services_file = temp / "services.json";
 };
 
 TEST_F(QmInvokeShop, BalanceTheDailyRewardTwiceABuyTheOrdersAndALedgerPage) {

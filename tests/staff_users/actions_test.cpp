@@ -114,10 +114,7 @@ TEST_F(ActionRefusals, ArgumentsThatCannotBeReadSendNothing) {
       {"staff_set_nickname", R"({"id":")" + user_id + R"(","nickname":7})"},
       {"staff_revoke_user_sessions", R"({"id":"5a0c4b3e-1f2d-4e5f-8a9b-0c1d2e3f4a5"})"},
   };
-  for (const auto& [command, args] : bad) {
-    EXPECT_TRUE(std::holds_alternative<Refusal>(call(command, args))) << command << " " << args;
-  }
-  EXPECT_TRUE(server.requests().empty());
+  expect_refused_before_sending(bad);
 }
 
 TEST_F(ActionRefusals, TheServersRefusalReachesTheUiUnchanged) {

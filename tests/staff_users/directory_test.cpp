@@ -126,7 +126,7 @@ TEST_F(Directory, AnswersThatAreNoListOfSummariesFailAsAWhole) {
 
 TEST_F(Directory, RefreshesOnceOnAnExpiredTokenAndPassesOtherRefusalsOn) {
   server.answer_in_turn("/api/v1/admin/users",
-                        {Answer::with_body(401, unauthorized_body), Answer::with_body(200, "[" + user_json() + "]"),
+                        {Answer::with_body(401, unauthorized_answer), Answer::with_body(200, "[" + user_json() + "]"),
                          Answer::with_body(403, R"({"error":{"code":"forbidden","message":"staff only"}})")});
   server.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("access-2", "refresh-2")));
   const std::string args = R"({"q":"","bannedOnly":false,"limit":2,"offset":0})";

@@ -134,7 +134,7 @@ TEST_F(UploadImage, AnImageOfExactlyFiveMebibytesIsSent) {
 TEST_F(UploadImage, RefreshesExactlyOnceAfterAnExpiredToken) {
   const std::string image = png_signature + "pixels";
   server.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("access-2", "refresh-2")));
-  server.answer_in_turn(uploads_path, {Answer::with_body(401, unauthorized_body), Answer::with_body(200, stored)});
+  server.answer_in_turn(uploads_path, {Answer::with_body(401, unauthorized_answer), Answer::with_body(200, stored)});
   EXPECT_EQ(upload(image), Reply(Ok{stored_reply}));
   auto sent = server.requests_to(uploads_path);
   ASSERT_EQ(sent.size(), 2u);
@@ -147,7 +147,7 @@ TEST_F(UploadImage, RefreshesExactlyOnceAfterAnExpiredToken) {
 
 TEST_F(UploadImage, ASecondRefusalEndsTheUploadAfterTwoAttempts) {
   server.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("access-2", "refresh-2")));
-  server.answer(uploads_path, Answer::with_body(401, unauthorized_body));
+  server.answer(uploads_path, Answer::with_body(401, unauthorized_answer));
   EXPECT_EQ(upload(png_signature), Reply(CommandError{"unauthorized", "token expired"}));
   EXPECT_EQ(server.requests_to(uploads_path).size(), 2u);
   EXPECT_EQ(server.requests_to("/api/v1/auth/refresh").size(), 1u);
@@ -156,7 +156,7 @@ TEST_F(UploadImage, ASecondRefusalEndsTheUploadAfterTwoAttempts) {
 TEST_F(UploadImage, ARefusedRefreshSignsOut) {
   server.answer("/api/v1/auth/refresh",
                 Answer::with_body(401, R"({"error":{"code":"invalid_refresh","message":"gone"}})"));
-  server.answer(uploads_path, Answer::with_body(401, unauthorized_body));
+  server.answer(uploads_path, Answer::with_body(401, unauthorized_answer));
   EXPECT_EQ(upload(png_signature), Reply(CommandError{"signed_out", "not signed in"}));
   EXPECT_EQ(server.requests_to(uploads_path).size(), 1u);
 }

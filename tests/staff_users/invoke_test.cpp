@@ -5,43 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/api_fixture.hpp"
-#include "tests/support/fake_http_server.hpp"
-#include "tests/support/qm_invoke_run.hpp"
-#include "tests/support/temp_dir.hpp"
+#include "tests/support/qm_invoke_fixture.hpp"
 
 namespace qm::test {
 namespace {
 
-namespace fs = std::filesystem;
 using testing::ElementsAre;
 
 const std::string stored = R"({"url":"https://cdn.example/a.png","key":"k","content_type":"image/png","size":1048584})";
 
-class QmInvokeUpload : public testing::Test {
+class QmInvokeUpload : public QmInvokeApiTest {
  protected:
+  QmInvokeUpload() : QmInvokeApiTest(QM_INVOKE) {}
+
   void SetUp() override {
     ASSERT_NE(std::getenv("QM_TEST_PRIVATE_KEYRING"), nullptr)
         << "run this program through tests/state/run_with_keyring.sh (ctest does): it signs in, and the "
            "refresh token goes to the session keyring";
-    write_file(data / "settings.json", R"({"proxyMode":"off"})");
-    write_file(services_file, R"({"api":")" + api.base_url() + R"("})");
   }
-
-  DriverRun invoke(std::vector<std::string> words) {
-    std::vector<std::string> args{"--data", data.string(), "--services", services_file.string()};
-    args.insert(args.end(), words.begin(), words.end());
-    return run_qm_invoke(QM_INVOKE, std::move(args));
-  }
-
-  FakeHttpServer api;
-  TempDir temp;
-  fs::path data = temp / "data";
-  fs::path services_file = temp / "services.json";
 };
 
 TEST_F(QmInvokeUpload, APngFileReachesTheApiByteForByte) {

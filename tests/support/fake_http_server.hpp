@@ -78,6 +78,10 @@ class FakeHttpServer {
   std::unique_ptr<State> state_;
 };
 
+// Settings of a data folder whose clients must not reach the loopback fakes through a proxy from
+// the environment.
+inline constexpr std::string_view direct_settings = R"({"proxyMode":"off"})";
+
 // A port on 127.0.0.1 whose connection attempts never complete while this lives: it listens with
 // a backlog that one connection of its own keeps full, so the kernel drops every further SYN.
 class UnansweredPort {

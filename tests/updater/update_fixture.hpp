@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/commands/update.hpp"
+#include "desktop/commands/app/update.hpp"
 #include "tests/updater/signing.hpp"
 #include "tests/support/fake_http_server.hpp"
 #include "tests/support/recording_channel.hpp"

@@ -11,7 +11,7 @@
 
 #include "core/json/value.hpp"
 #include "desktop/commands/table.hpp"
-#include "desktop/commands/update.hpp"
+#include "desktop/commands/app/update.hpp"
 #include "desktop/state/state.hpp"
 #include "platform/system.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <qm/build_settings.hpp>
 
-#include "core/game/manifest.hpp"
+#include "core/game/documents/manifest.hpp"
 #include "core/paths.hpp"
 
 namespace qm::core {

@@ -1,12 +1,17 @@
 #pragma once
 // One group of commands behind a real dispatcher, over an AppState whose API client talks to the
-// fake community API and holds a signed-in session.
+// fake community API.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -15,6 +20,7 @@
 #include "desktop/state/state.hpp"
 #include "tests/support/api_fixture.hpp"
 #include "tests/support/desktop/shell_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace qm::test {
 
@@ -25,15 +31,38 @@ using desktop::Refusal;
 
 inline const std::string unauthorized_answer = R"({"error":{"code":"unauthorized","message":"token expired"}})";
 
+// An AppState over the client with direct connections and the default game services.
+inline std::shared_ptr<desktop::AppState> state_over(std::shared_ptr<api::ApiClient> client,
+                                                     std::optional<std::filesystem::path> data_dir = std::nullopt) {
+  return std::make_shared<desktop::AppState>("", std::move(data_dir), direct_http_client(), std::move(client),
+                                             net::ProxyMode::off, desktop::default_services().core);
+}
+
 class ApiCommandTest : public ApiTest {
  protected:
   using Group = std::vector<desktop::Command> (*)(const std::shared_ptr<desktop::AppState>&);
+  using Commands = std::function<std::vector<desktop::Command>(const std::shared_ptr<desktop::AppState>&)>;
 
+  // The group with no data folder, signed in.
   explicit ApiCommandTest(Group group) {
-    state = std::make_shared<desktop::AppState>("", std::nullopt, direct_http_client(), client, net::ProxyMode::off,
-                                                desktop::default_services().core);
-    harness = std::make_unique<DispatchHarness>(desktop::CommandTable(group(state)));
+    serve(group);
     sign_in("access-1", "refresh-1");
+  }
+  // Nothing served and nobody signed in until the fixture calls serve().
+  ApiCommandTest() = default;
+
+  // A new state over `client` and a dispatcher of these commands alone.
+  void serve(const Commands& commands, std::optional<std::filesystem::path> data_dir = std::nullopt) {
+    state = state_over(client, std::move(data_dir));
+    harness = std::make_unique<DispatchHarness>(desktop::CommandTable(commands(state)));
+  }
+
+  std::filesystem::path data_dir() const { return temp.path() / "data"; }
+
+  // Signed in with a re-authentication that is still valid, so a signed-in request carries both.
+  void sign_in_recently() {
+    sign_in("access-1", "refresh-1");
+    api::set_reauth_token(*client, api::CachedToken{"reauth-1", clock.now() + std::chrono::hours(1)});
   }
 
   Reply call(std::string name, std::string args = "{}") { return harness->call(std::move(name), std::move(args)); }
@@ -43,6 +72,15 @@ class ApiCommandTest : public ApiTest {
     const auto sent = server.requests_to(fmt::format("/api/v1{}", path));
     EXPECT_EQ(sent.size(), 1u) << path;
     return sent.empty() ? RecordedRequest{"<none>", "<none>", "<none>", {}, "<none>", 0} : sent.back();
+  }
+
+  // Each (command, arguments) call is refused, and none of them reaches the server.
+  void expect_refused_before_sending(const std::vector<std::pair<std::string, std::string>>& calls) {
+    for (const auto& [command, args] : calls) {
+      SCOPED_TRACE(command + " " + args);
+      EXPECT_TRUE(std::holds_alternative<Refusal>(call(command, args)));
+    }
+    EXPECT_TRUE(server.requests().empty());
   }
 
   // The code of a failed command, or a text that says what came instead.
@@ -62,6 +100,7 @@ class ApiCommandTest : public ApiTest {
     return refusal == nullptr ? "<not a refusal>" : refusal->text;
   }
 
+  TempDir temp;
   std::shared_ptr<desktop::AppState> state;
   std::unique_ptr<DispatchHarness> harness;
 };

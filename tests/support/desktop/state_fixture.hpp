@@ -18,9 +18,6 @@ namespace qm::test {
 // The package version launcher_update compares in these tests.
 inline constexpr std::string_view test_package_version = "0.1.43";
 
-// Loopback fakes must not be reached through a proxy from the environment.
-inline constexpr std::string_view direct_settings = R"({"proxyMode":"off"})";
-
 inline std::shared_ptr<desktop::AppState> state_with_data_dir(std::optional<std::filesystem::path> data_dir,
                                                               desktop::Services services = desktop::default_services()) {
   desktop::StateOptions options;
