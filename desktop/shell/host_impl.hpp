@@ -10,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-#include "desktop/shell/bridge.hpp"
+#include "desktop/shell/page/bridge.hpp"
 #include "desktop/shell/webview.hpp"
 
 namespace qm::desktop::shell {

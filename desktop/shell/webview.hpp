@@ -10,7 +10,7 @@
 
 #include "desktop/dispatcher/channel.hpp"
 #include "desktop/dispatcher/dispatcher.hpp"
-#include "desktop/shell/app_context.hpp"
+#include "desktop/shell/context/app_context.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;

@@ -1,4 +1,4 @@
-#include "desktop/shell/assets.hpp"
+#include "desktop/shell/page/assets.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <variant>
 #include <vector>
 
-#include "desktop/shell/bridge.hpp"
-#include "desktop/shell/permissions.hpp"
+#include "desktop/shell/page/bridge.hpp"
+#include "desktop/shell/page/permissions.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "desktop/shell/app_context.hpp"
+#include "desktop/shell/context/app_context.hpp"
 #include "tests/support/log_capture.hpp"
 
 namespace {

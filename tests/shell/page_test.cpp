@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "core/json/value.hpp"
-#include "desktop/shell/assets.hpp"
-#include "desktop/shell/bridge.hpp"
+#include "desktop/shell/page/assets.hpp"
+#include "desktop/shell/page/bridge.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/shell/window_harness.hpp"

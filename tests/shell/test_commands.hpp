@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/json/json.hpp"
-#include "desktop/commands/info.hpp"
+#include "desktop/commands/app/info.hpp"
 #include "desktop/dispatcher/bind.hpp"
 
 namespace qm::test {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "desktop/dispatcher/dispatcher.hpp"
-#include "desktop/shell/app_context.hpp"
+#include "desktop/shell/context/app_context.hpp"
 #include "desktop/shell/webview.hpp"
 
 namespace qm::test {

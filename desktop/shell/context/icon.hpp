@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/shell/app_context.hpp"
+#include "desktop/shell/context/app_context.hpp"
 
 namespace qm::desktop::shell {
 

@@ -1,4 +1,4 @@
-#include "desktop/shell/bridge.hpp"
+#include "desktop/shell/page/bridge.hpp"
 
 #include <fmt/format.h>
 #include <openssl/crypto.h>

@@ -1,10 +1,10 @@
-#include "desktop/shell/app_context.hpp"
+#include "desktop/shell/context/app_context.hpp"
 
 #include <algorithm>
 #include <charconv>
 
 #include "core/log/log.hpp"
-#include "desktop/shell/icon.hpp"
+#include "desktop/shell/context/icon.hpp"
 #include "qm/build_settings.hpp"
 
 namespace qm::desktop::shell {

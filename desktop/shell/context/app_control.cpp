@@ -1,4 +1,4 @@
-#include "desktop/shell/app_control.hpp"
+#include "desktop/shell/context/app_control.hpp"
 
 #include <gtk/gtk.h>
 

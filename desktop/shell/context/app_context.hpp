@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/shell/assets.hpp"
-#include "desktop/shell/permissions.hpp"
+#include "desktop/shell/page/assets.hpp"
+#include "desktop/shell/page/permissions.hpp"
 
 namespace qm::desktop::shell {
 

@@ -1,4 +1,4 @@
-#include "desktop/shell/permissions.hpp"
+#include "desktop/shell/page/permissions.hpp"
 
 #include <algorithm>
 #include <array>

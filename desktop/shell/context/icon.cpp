@@ -1,4 +1,4 @@
-#include "desktop/shell/icon.hpp"
+#include "desktop/shell/context/icon.hpp"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
