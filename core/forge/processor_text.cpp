@@ -4,7 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "core/text/utf8.hpp"
-#include "platform/line_splitter.hpp"
+#include "platform/process/line_splitter.hpp"
 
 namespace qm::core {
 

@@ -10,7 +10,7 @@
 #include "core/events.hpp"
 #include "core/forge/install_profile.hpp"
 #include "core/forge/processor_variables.hpp"
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 #include "platform/system.hpp"
 
 namespace qm::core {

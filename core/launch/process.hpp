@@ -8,7 +8,7 @@
 #include "core/error.hpp"
 #include "core/events.hpp"
 #include "core/launch/command_line/command_line.hpp"
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 
 namespace qm::core {
 

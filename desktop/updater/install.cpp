@@ -2,7 +2,7 @@
 
 #include "desktop/updater/updater.hpp"
 #include "desktop/updater/files.hpp"
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 
 namespace qm::desktop {
 

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/child_io.hpp"
+#include "platform/process/child_io.hpp"
 #include "platform/linux/handles.hpp"
 
 namespace qm::platform {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 
 namespace qm::platform {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/command_check.hpp"
+#include "platform/process/command_check.hpp"
 #include "platform/linux/handles.hpp"
 
 extern char** environ;

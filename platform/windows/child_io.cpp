@@ -8,7 +8,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/child_io.hpp"
+#include "platform/process/child_io.hpp"
 #include "platform/windows/handles.hpp"
 
 namespace qm::platform {

@@ -3,7 +3,7 @@
 // reads and waits for them.
 #include <windows.h>
 
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 
 namespace qm::platform {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/command_check.hpp"
+#include "platform/process/command_check.hpp"
 #include "platform/windows/creation_flags.hpp"
 #include "platform/windows/handles.hpp"
 #include "platform/windows/wide.hpp"

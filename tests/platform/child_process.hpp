@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 
 namespace qm::test {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 #include "tests/platform/child_process.hpp"
 #include "tests/support/scoped_env.hpp"
 

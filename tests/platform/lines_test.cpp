@@ -5,8 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "platform/line_splitter.hpp"
-#include "platform/process.hpp"
+#include "platform/process/line_splitter.hpp"
+#include "platform/process/process.hpp"
 #include "tests/platform/child_process.hpp"
 
 namespace qm::platform {

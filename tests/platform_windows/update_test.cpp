@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/updater/swap.hpp"
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 #include "tests/platform_windows/support.hpp"
 
 namespace qm::platform {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_dir.hpp"
 

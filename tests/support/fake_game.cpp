@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 #include "tests/support/archive_maker.hpp"
 #include "tests/support/temp_dir.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 
 namespace qm::test {
 

@@ -4,7 +4,7 @@
 #include "desktop/commands/app/update.hpp"
 #include "desktop/updater/portable.hpp"
 #include "desktop/updater/swap.hpp"
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 
 namespace qm::desktop {
 

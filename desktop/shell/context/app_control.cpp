@@ -7,7 +7,7 @@
 
 #include "core/log/log.hpp"
 #include "platform/folders.hpp"
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 
 namespace qm::desktop::shell {
 

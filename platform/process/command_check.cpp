@@ -1,4 +1,4 @@
-#include "platform/command_check.hpp"
+#include "platform/process/command_check.hpp"
 
 #include <algorithm>
 #include <string_view>

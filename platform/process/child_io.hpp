@@ -4,7 +4,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 
 namespace qm::platform {
 

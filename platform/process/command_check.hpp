@@ -3,7 +3,7 @@
 // is not there.
 #include <optional>
 
-#include "platform/process.hpp"
+#include "platform/process/process.hpp"
 
 namespace qm::platform {
 

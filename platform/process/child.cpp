@@ -1,7 +1,7 @@
 #include <utility>
 
-#include "platform/child_io.hpp"
-#include "platform/line_splitter.hpp"
+#include "platform/process/child_io.hpp"
+#include "platform/process/line_splitter.hpp"
 #if defined(_WIN32)
 #include "platform/windows/handles.hpp"
 #else
