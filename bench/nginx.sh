@@ -1,7 +1,26 @@
 # Sourced by benchmark scripts: a local nginx that serves a folder on a free loopback port.
+#   bench_setup <tool|driver>...             checks the tools and drivers, makes $work (removed on
+#                                            exit with nginx stopped), keeps loopback off proxies and
+#                                            picks the port
 #   start_nginx <work folder> <www folder>   sets nginx_base (http://127.0.0.1:PORT) and nginx_pid
 #   stop_nginx
 # The port is taken before the files are made, so they can name it: call pick_nginx_port first.
+
+bench_setup() {
+  for needed in "$@"; do
+    case "$needed" in
+      /*) [ -x "$needed" ] || { echo "missing $needed: build the project first" >&2; exit 2; } ;;
+      *) command -v "$needed" >/dev/null || { echo "missing $needed" >&2; exit 2; } ;;
+    esac
+  done
+  work=$(mktemp -d)
+  chmod 755 "$work"
+  trap 'stop_nginx; rm -rf "$work"' EXIT INT TERM
+  # Loopback traffic must not go through a proxy from the environment.
+  unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
+  export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
+  pick_nginx_port
+}
 
 pick_nginx_port() {  # sets nginx_port and nginx_base
   nginx_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')

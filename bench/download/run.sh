@@ -10,25 +10,8 @@ build=$(cd "${1:-$here/../../build}" && pwd)
 driver="$build/bench/download/qm_bench_download"
 index="$here/../../../shared/fixtures/real/mojang/assets-index-5.json"
 runs=${RUNS:-5}
-for tool in nginx aria2c hyperfine sha1sum curl /usr/bin/time python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
-done
-[ -x "$driver" ] || { echo "missing $driver: build the project first" >&2; exit 2; }
-
-work=$(mktemp -d)
-chmod 755 "$work"
-cleanup() {
-  stop_nginx
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-# Loopback traffic must not go through a proxy from the environment.
-unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
-export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
-
 . "$here/../nginx.sh"
-pick_nginx_port
+bench_setup nginx aria2c hyperfine sha1sum curl /usr/bin/time python3 "$driver"
 base=$nginx_base
 www="$work/www"
 target="$work/target"

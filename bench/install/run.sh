@@ -11,27 +11,8 @@ install_driver="$build/bench/install/qm_bench_install"
 download_driver="$build/bench/download/qm_bench_download"
 fixtures="$here/../../../shared/fixtures/real/mojang"
 runs=${RUNS:-10}
-for tool in nginx hyperfine curl python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
-done
-for driver in "$install_driver" "$download_driver"; do
-  [ -x "$driver" ] || { echo "missing $driver: build the project first" >&2; exit 2; }
-done
-
 . "$here/../nginx.sh"
-work=$(mktemp -d)
-chmod 755 "$work"
-cleanup() {
-  stop_nginx
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-# Loopback traffic must not go through a proxy from the environment.
-unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
-export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
-
-pick_nginx_port
+bench_setup nginx hyperfine curl python3 "$install_driver" "$download_driver"
 echo "generating version 1.20.1 with 3000 asset objects ..."
 mkdir -p "$work/www"
 python3 "$here/make_version.py" "$fixtures/1.20.1.json" "$fixtures/assets-index-5.json" 3000 \

@@ -9,24 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 driver="$build/bench/modpack/qm_bench_modpack"
 runs=${RUNS:-10}
-for tool in nginx hyperfine sha256sum curl python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
-done
-[ -x "$driver" ] || { echo "missing $driver: build the project first" >&2; exit 2; }
-
-work=$(mktemp -d)
-chmod 755 "$work"
-cleanup() {
-  stop_nginx
-  rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
-export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
-
 . "$here/../nginx.sh"
-pick_nginx_port
+bench_setup nginx hyperfine sha256sum curl python3 "$driver"
 www="$work/www"
 data="$work/data"
 mkdir -p "$www"
