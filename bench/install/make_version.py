@@ -69,6 +69,13 @@ def main():
     put(www, f"game/{vid}.jar", body)
     client.update(url=f"{base}/game/{vid}.jar", sha1=hashlib.sha1(body).hexdigest(), size=len(body))
     listed.append((client["url"], f"versions/{vid}/{vid}.jar", client["sha1"], len(body)))
+    logging = version.get("logging", {}).get("client")
+    if logging:  # the game's logging configuration is one more file of the install
+        log_file = logging["file"]
+        body = os.urandom(log_file["size"])
+        put(www, f"game/{log_file['id']}", body)
+        log_file.update(url=f"{base}/game/{log_file['id']}", sha1=hashlib.sha1(body).hexdigest(), size=len(body))
+        listed.append((log_file["url"], f"assets/log_configs/{log_file['id']}", log_file["sha1"], len(body)))
 
     with open(index_path, encoding="utf-8") as f:
         sizes = [o["size"] for o in list(json.load(f)["objects"].values())[: int(count)]]

@@ -8,8 +8,8 @@
 #include "core/instances/store.hpp"
 #include "core/json/value.hpp"
 #include "core/modpack/modpack_instance.hpp"
-#include "tests/modpack_install/command_fixture.hpp"
-#include "tests/modpack_install/modpack_fixture.hpp"
+#include "tests/support/modpack/command_fixture.hpp"
+#include "tests/support/modpack/modpack_fixture.hpp"
 
 namespace qm::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/instances/instance.hpp"
 #include "core/modpack/install.hpp"
 #include "core/net/http.hpp"
-#include "tests/modpack_install/modpack_fixture.hpp"
+#include "tests/support/modpack/modpack_fixture.hpp"
 #include "tests/support/game_events.hpp"
 #include "tests/support/recording_channel.hpp"
 #include "tests/support/temp_dir.hpp"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/modpack/manifest/keys.hpp"
-#include "tests/modpack_manifest/signing.hpp"
+#include "tests/support/modpack/signing.hpp"
 
 namespace qm::test {
 namespace {

@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "core/modpack/manifest/verify.hpp"
-#include "tests/modpack_manifest/signing.hpp"
+#include "tests/support/modpack/signing.hpp"
 
 namespace qm::test {
 namespace {

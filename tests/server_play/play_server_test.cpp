@@ -8,8 +8,8 @@
 
 #include "core/instances/edit.hpp"
 #include "core/instances/store.hpp"
-#include "tests/modpack_install/command_fixture.hpp"
-#include "tests/modpack_install/modpack_fixture.hpp"
+#include "tests/support/modpack/command_fixture.hpp"
+#include "tests/support/modpack/modpack_fixture.hpp"
 #include "tests/support/game_services.hpp"
 
 namespace qm::test {

@@ -1,4 +1,4 @@
-#include "tests/modpack_manifest/signing.hpp"
+#include "tests/support/modpack/signing.hpp"
 
 #include <sodium.h>
 

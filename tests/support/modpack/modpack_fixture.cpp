@@ -1,4 +1,4 @@
-#include "tests/modpack_install/modpack_fixture.hpp"
+#include "tests/support/modpack/modpack_fixture.hpp"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 #include "core/download/digest.hpp"
 #include "core/json/json.hpp"
 #include "core/json/writer.hpp"
-#include "tests/modpack_manifest/signing.hpp"
+#include "tests/support/modpack/signing.hpp"
 
 namespace qm::test {
 

@@ -1,4 +1,4 @@
-#include "tests/modpack_install/command_fixture.hpp"
+#include "tests/support/modpack/command_fixture.hpp"
 
 #include "api/client/client.hpp"
 #include "desktop/commands/content/modpack.hpp"

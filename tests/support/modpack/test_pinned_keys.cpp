@@ -1,7 +1,7 @@
 // Linked into test programs only, in place of the library's definition: the build's own key list
 // never holds the tests' key.
 #include "core/modpack/manifest/keys.hpp"
-#include "tests/modpack_manifest/signing.hpp"
+#include "tests/support/modpack/signing.hpp"
 
 namespace qm::core {
 
