@@ -4,7 +4,7 @@
 import { spawn } from "node:child_process";
 import { mkdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import { chromium } from "playwright-core";
+import { checker, launchBrowser, report } from "./harness.mjs";
 
 const root = new URL("..", import.meta.url).pathname;
 const output = join(root, "test-output", "preview");
@@ -38,29 +38,8 @@ async function startServer() {
 
 const { player, staff } = routes();
 const { child: server, base } = await startServer();
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  args: process.getuid?.() === 0 ? ["--no-sandbox"] : [],
-});
-
-const results = [];
-async function check(name, body) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
-  const page = await context.newPage();
-  const pageErrors = [];
-  page.on("pageerror", (error) => pageErrors.push(error.message));
-  try {
-    await body(page);
-    if (pageErrors.length) throw new Error(`page errors: ${pageErrors.join("; ")}`);
-    results.push({ name, ok: true });
-  } catch (error) {
-    results.push({ name, ok: false, error });
-    await page.screenshot({ path: join(output, `failed-${name}.png`) }).catch(() => undefined);
-  } finally {
-    await context.close();
-  }
-}
+const browser = await launchBrowser();
+const { check, results } = checker(browser, { failedPrefix: "preview-" });
 
 const visible = (locator) => locator.first().waitFor({ state: "visible", timeout: 5000 });
 const fileName = (route) => (route === "/" ? "home" : route.slice(1).replaceAll("/", "-"));
@@ -137,8 +116,6 @@ await check("signed-out-reload", async (page) => {
 await browser.close();
 server.kill("SIGINT");
 
-for (const result of results) console.log(`${result.ok ? "ok  " : "FAIL"} preview ${result.name}${result.ok ? "" : `: ${result.error?.message ?? result.error}`}`);
-const failed = results.filter((result) => !result.ok).length;
-console.log(`${results.length - failed} passed, ${failed} failed; walked ${player.length} player screens and the staff tabs`);
+const exitCode = report(results, "preview", `; walked ${player.length} player screens and the staff tabs`);
 console.log(`screenshots: ${output}`);
-process.exit(failed ? 1 : 0);
+process.exit(exitCode);

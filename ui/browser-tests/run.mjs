@@ -1,56 +1,11 @@
 // Drives the built UI in headless Chromium with the fake desktop bridge and writes screenshots.
-import { createServer } from "node:http";
-import { mkdirSync, readFileSync } from "node:fs";
-import { extname, join, normalize } from "node:path";
-import { chromium } from "playwright-core";
+import { join } from "node:path";
+import { checker, launchBrowser, output, report, serveDist } from "./harness.mjs";
 
-const root = new URL("..", import.meta.url).pathname;
-const dist = join(root, "dist");
-const output = join(root, "test-output");
-mkdirSync(output, { recursive: true });
-
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2", ".woff": "font/woff" };
-
-function serve(request, response) {
-  const path = normalize(decodeURIComponent(new URL(request.url, "http://localhost").pathname));
-  const file = join(dist, path === "/" ? "index.html" : path);
-  try {
-    const body = readFileSync(file.startsWith(dist) ? file : join(dist, "index.html"));
-    response.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-    response.end(body);
-  } catch {
-    response.writeHead(404).end();
-  }
-}
-
-const server = createServer(serve);
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const base = `http://127.0.0.1:${server.address().port}/`;
-
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  args: process.getuid?.() === 0 ? ["--no-sandbox"] : [],
-});
-
-const results = [];
-async function check(name, body) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
-  await context.addInitScript({ path: new URL("./fake-bridge.js", import.meta.url).pathname });
-  const page = await context.newPage();
-  const pageErrors = [];
-  page.on("pageerror", (error) => pageErrors.push(error.message));
-  try {
-    await body(page);
-    if (pageErrors.length) throw new Error(`page errors: ${pageErrors.join("; ")}`);
-    results.push({ name, ok: true });
-  } catch (error) {
-    results.push({ name, ok: false, error });
-    await page.screenshot({ path: join(output, `failed-${name}.png`) }).catch(() => undefined);
-  } finally {
-    await context.close();
-  }
-}
+const dist = join(new URL("..", import.meta.url).pathname, "dist");
+const { server, base } = await serveDist(dist);
+const browser = await launchBrowser();
+const { check, results } = checker(browser, { initScripts: ["fake-bridge.js"] });
 
 const shot = (page, name) => page.screenshot({ path: join(output, `${name}.png`) });
 const expectVisible = (locator) => locator.first().waitFor({ state: "visible", timeout: 5000 });
@@ -186,8 +141,6 @@ await check("unknown-route", async (page) => {
 await browser.close();
 server.close();
 
-for (const result of results) console.log(`${result.ok ? "ok  " : "FAIL"} browser ${result.name}${result.ok ? "" : `: ${result.error?.message ?? result.error}`}`);
-const failed = results.filter((result) => !result.ok).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
+const exitCode = report(results, "browser");
 console.log(`screenshots: ${output}`);
-process.exit(failed ? 1 : 0);
+process.exit(exitCode);

@@ -1,47 +1,11 @@
 // Drives the staff area of the built UI in headless Chromium with the fake bridge and its staff answers.
-import { createServer } from "node:http";
-import { mkdirSync, readFileSync } from "node:fs";
-import { extname, join, normalize } from "node:path";
-import { chromium } from "playwright-core";
+import { join } from "node:path";
+import { checker, launchBrowser, output, report, serveDist } from "./harness.mjs";
 
 const dist = process.env.QM_UI_DIST ?? new URL("../dist", import.meta.url).pathname;
-const output = new URL("../test-output", import.meta.url).pathname;
-mkdirSync(output, { recursive: true });
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2", ".woff": "font/woff" };
-
-const server = createServer((request, response) => {
-  const path = normalize(decodeURIComponent(new URL(request.url, "http://localhost").pathname));
-  const file = join(dist, path === "/" ? "index.html" : path);
-  try {
-    const body = readFileSync(file.startsWith(dist) ? file : join(dist, "index.html"));
-    response.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-    response.end(body);
-  } catch {
-    response.writeHead(404).end();
-  }
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const base = `http://127.0.0.1:${server.address().port}/`;
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", headless: true, args: process.getuid?.() === 0 ? ["--no-sandbox"] : [] });
-
-const results = [];
-async function check(name, body) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
-  for (const script of ["fake-bridge.js", "staff-bridge.js"]) await context.addInitScript({ path: new URL(script, import.meta.url).pathname });
-  const page = await context.newPage();
-  const errors = [];
-  page.on("pageerror", (error) => errors.push(error.message));
-  try {
-    await body(page);
-    if (errors.length) throw new Error(`page errors: ${errors.join("; ")}`);
-    results.push({ name, ok: true });
-  } catch (error) {
-    results.push({ name, ok: false, error });
-    await page.screenshot({ path: join(output, `failed-staff-${name}.png`) }).catch(() => undefined);
-  } finally {
-    await context.close();
-  }
-}
+const { server, base } = await serveDist(dist);
+const browser = await launchBrowser();
+const { check, results } = checker(browser, { initScripts: ["fake-bridge.js", "staff-bridge.js"], failedPrefix: "staff-" });
 
 const shot = (page, name) => page.screenshot({ path: join(output, `staff-${name}.png`), fullPage: true });
 const visible = (locator) => locator.first().waitFor({ state: "visible", timeout: 5000 });
@@ -151,7 +115,4 @@ await check("console", async (page) => {
 
 await browser.close();
 server.close();
-for (const result of results) console.log(`${result.ok ? "ok  " : "FAIL"} browser staff ${result.name}${result.ok ? "" : `: ${result.error?.message ?? result.error}`}`);
-const failed = results.filter((result) => !result.ok).length;
-console.log(`${results.length - failed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+process.exit(report(results, "browser staff"));

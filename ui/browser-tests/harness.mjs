@@ -1,0 +1,70 @@
+// What the browser test scripts share: the built UI served on loopback, headless Chromium, one
+// fresh context per check with its page errors counted as failures, and the closing report.
+import { createServer } from "node:http";
+import { mkdirSync, readFileSync } from "node:fs";
+import { extname, join, normalize } from "node:path";
+import { chromium } from "playwright-core";
+
+export const output = new URL("../test-output", import.meta.url).pathname;
+mkdirSync(output, { recursive: true });
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2", ".woff": "font/woff" };
+
+/** Serves `dist` on 127.0.0.1; unknown paths get index.html, paths outside `dist` never leave it. */
+export async function serveDist(dist) {
+  const server = createServer((request, response) => {
+    const path = normalize(decodeURIComponent(new URL(request.url, "http://localhost").pathname));
+    const file = join(dist, path === "/" ? "index.html" : path);
+    try {
+      const body = readFileSync(file.startsWith(dist) ? file : join(dist, "index.html"));
+      response.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
+      response.end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { server, base: `http://127.0.0.1:${server.address().port}/` };
+}
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: process.getuid?.() === 0 ? ["--no-sandbox"] : [],
+  });
+}
+
+/**
+ * Runs each check in a fresh context with `initScripts` (file names beside this one) added; a failed
+ * check leaves a screenshot named `failed-<prefix><name>.png`.
+ */
+export function checker(browser, { initScripts = [], failedPrefix = "" } = {}) {
+  const results = [];
+  async function check(name, body) {
+    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
+    for (const script of initScripts) await context.addInitScript({ path: new URL(script, import.meta.url).pathname });
+    const page = await context.newPage();
+    const pageErrors = [];
+    page.on("pageerror", (error) => pageErrors.push(error.message));
+    try {
+      await body(page);
+      if (pageErrors.length) throw new Error(`page errors: ${pageErrors.join("; ")}`);
+      results.push({ name, ok: true });
+    } catch (error) {
+      results.push({ name, ok: false, error });
+      await page.screenshot({ path: join(output, `failed-${failedPrefix}${name}.png`) }).catch(() => undefined);
+    } finally {
+      await context.close();
+    }
+  }
+  return { check, results };
+}
+
+/** Prints one line per check and the closing count; the exit code says whether all passed. */
+export function report(results, label, closing = "") {
+  for (const result of results) console.log(`${result.ok ? "ok  " : "FAIL"} ${label} ${result.name}${result.ok ? "" : `: ${result.error?.message ?? result.error}`}`);
+  const failed = results.filter((result) => !result.ok).length;
+  console.log(`${results.length - failed} passed, ${failed} failed${closing}`);
+  return failed ? 1 : 0;
+}
