@@ -4,6 +4,7 @@ import { describeError } from "../../api/errors";
 import { texts } from "../../i18n/texts";
 import { NoteNotice, type Note } from "../../theme/Notice";
 import { inputStyle, primaryButtonStyle, secondaryButtonStyle } from "../../theme/styles";
+import { NewPasswordInput } from "./panels";
 
 export function PasswordResetForm(props: { onBack: () => void }) {
   const [email, setEmail] = useState("");
@@ -49,16 +50,7 @@ export function PasswordResetForm(props: { onBack: () => void }) {
           </label>
           <label class="qm-field-label">
             {texts.password.new}
-            <input
-              type="password"
-              class={inputStyle}
-              required
-              minLength={8}
-              maxLength={128}
-              autoComplete="new-password"
-              value={newPassword}
-              onInput={(e) => setNewPassword(e.currentTarget.value)}
-            />
+            <NewPasswordInput value={newPassword} onInput={setNewPassword} />
           </label>
         </>
       )}

@@ -120,16 +120,7 @@ export function PasswordChangePanel() {
         </label>
         <label class={`${fieldLabelStyle} grow-180`}>
           {texts.password.new}
-          <input
-            type="password"
-            class={inputStyle}
-            required
-            minLength={8}
-            maxLength={128}
-            autoComplete="new-password"
-            value={newPassword}
-            onInput={(e) => setNewPassword(e.currentTarget.value)}
-          />
+          <NewPasswordInput value={newPassword} onInput={setNewPassword} />
         </label>
         <button type="submit" class={secondaryButtonStyle}>
           {texts.password.save}
@@ -208,5 +199,21 @@ export function TotpPanel(props: { me: Me }) {
       )}
       {error && <Notice text={error} className="mt-1" />}
     </section>
+  );
+}
+
+/** The new password as both password forms take it: 8 to 128 characters, never trimmed. */
+export function NewPasswordInput(props: { value: string; onInput: (value: string) => void }) {
+  return (
+    <input
+      type="password"
+      class={inputStyle}
+      required
+      minLength={8}
+      maxLength={128}
+      autoComplete="new-password"
+      value={props.value}
+      onInput={(e) => props.onInput(e.currentTarget.value)}
+    />
   );
 }
