@@ -21,8 +21,6 @@ void insert_present(json::Object& body, std::string key, const std::optional<T>&
   if (value) body.insert(std::move(key), json::Value(*value));
 }
 
-json::Value text_list(const std::vector<std::string>& texts);
-
 // A described record as a request body: the keys its description writes, sent in byte order.
 template <class T>
 json::Value record_body(const T& record) {

@@ -71,7 +71,7 @@ void Transfer::start_body() {
 std::optional<CoreError> Transfer::refused_status() const {
   long status = 0;
   curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-  if (status >= 400 && status <= 599) {
+  if (net::is_error_status(static_cast<int>(status))) {
     return err::Network{net::status_error(static_cast<int>(status), url_)};
   }
   return std::nullopt;

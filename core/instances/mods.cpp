@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view jar_ending = ".jar";
-constexpr std::string_view disabled_ending = ".disabled";
 
 // Parts that are not valid Unicode become U+FFFD.
 std::string file_name_text(const fs::path& name) {

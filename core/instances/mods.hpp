@@ -13,6 +13,9 @@
 
 namespace qm::core {
 
+// The ending that switches a mod off; the modpack install keeps a player's choice by the same name.
+inline constexpr std::string_view disabled_ending = ".disabled";
+
 struct ModFile {
   std::string file_name;  // the ".jar" name, without any ".disabled"
   bool enabled = true;

@@ -36,7 +36,7 @@ struct Plan {
 std::string folded(std::string_view relative) { return text::unicode_lower(relative); }
 
 fs::path switched_off(fs::path plain) {
-  plain += disabled_suffix;
+  plain += disabled_ending;
   return plain;
 }
 
@@ -55,7 +55,7 @@ fs::path choose_target(const ManifestFile& file, const fs::path& plain) {
 }
 
 std::string target_key(const ManifestFile& file, const fs::path& target, const fs::path& plain) {
-  return folded(target == plain ? file.path : file.path + std::string(disabled_suffix));
+  return folded(target == plain ? file.path : file.path + std::string(disabled_ending));
 }
 
 std::expected<Plan, CoreError> plan_install(const Manifest& manifest, const fs::path& game_dir) {
@@ -99,7 +99,7 @@ std::set<std::string> protected_names(const InstalledFiles& record) {
   std::set<std::string> names;
   for (const auto& [path, hash] : record.files) {
     names.insert(folded(path));
-    names.insert(folded(path + std::string(disabled_suffix)));
+    names.insert(folded(path + std::string(disabled_ending)));
   }
   return names;
 }
@@ -124,7 +124,7 @@ Step remove_stale_files(const InstalledFiles& previous, const InstalledFiles& ne
     if (!kept.contains(folded(path))) {
       if (auto removed = remove_if_unchanged(plain, hash); !removed) return removed;
     }
-    if (!kept.contains(folded(path + std::string(disabled_suffix)))) {
+    if (!kept.contains(folded(path + std::string(disabled_ending)))) {
       if (auto removed = remove_if_unchanged(switched_off(plain), hash); !removed) return removed;
     }
   }

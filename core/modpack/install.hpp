@@ -12,12 +12,12 @@
 #include "core/error.hpp"
 #include "core/events.hpp"
 #include "core/instances/instance.hpp"
+#include "core/instances/mods.hpp"
 #include "core/modpack/manifest/manifest.hpp"
 #include "core/net/http.hpp"
 
 namespace qm::core {
 
-inline constexpr std::string_view disabled_suffix = ".disabled";
 
 // The later of two entries for one target (names equal but for letter case included) is the one
 // downloaded and recorded. At most `concurrency` downloads run at once, 0 counting as 1; each

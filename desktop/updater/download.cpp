@@ -25,6 +25,7 @@ std::expected<MinisignPrehash, UpdaterError> prehash_of(core::BodyFile& body) {
   if (!hex) return std::unexpected(UpdaterError{hex.error().message()});
   const auto bytes = core::bytes_of_hex(*hex);
   MinisignPrehash hash{};
+  if (!bytes || bytes->size() != hash.size()) return std::unexpected(UpdaterError{"the installer's digest is not BLAKE2b-512"});
   std::copy_n(bytes->begin(), hash.size(), reinterpret_cast<char*>(hash.data()));
   return hash;
 }

@@ -1,5 +1,7 @@
 #include "core/download/files/target_folders.hpp"
 
+#include "core/fs.hpp"
+
 #include <system_error>
 
 namespace qm::core {
@@ -19,8 +21,7 @@ std::expected<void, CoreError> TargetFolders::make(const std::filesystem::path& 
   if (folder.empty()) return {};
   Known& known = known_[folder.native()];
   if (known.made) return {};
-  std::error_code ec;
-  if (!std::filesystem::create_directories(folder, ec) && ec) return std::unexpected(io_error(folder, ec));
+  if (auto made = create_folders(folder); !made) return made;
   known.made = true;
   return {};
 }

@@ -1,6 +1,5 @@
 #pragma once
-// API results as command results.
-#include <type_traits>
+// The account record as a command result, once its nickname has been copied into the settings.
 #include <utility>
 
 #include "api/client/error.hpp"
@@ -9,15 +8,10 @@
 
 namespace qm::desktop::account {
 
-template <class T>
-CommandResult<T> answer(api::ApiResult<T> result) {
-  return from_api(std::move(result));
-}
-
 // The account record, once its nickname has been copied into the settings.
 inline CommandResult<api::Me> remembered(const AppState& state, api::ApiResult<api::Me> result) {
   if (result) remember_account_nickname(state, *result);
-  return answer(std::move(result));
+  return from_api(std::move(result));
 }
 
 }  // namespace qm::desktop::account

@@ -5,28 +5,27 @@
 
 namespace qm::desktop {
 
-using account::answer;
 
 CommandResult<api::Me> account_change_password(const AppState& state, const api::Secret& old_password,
                                                const api::Secret& new_password) {
-  return answer(api::change_password(*state.api, old_password, new_password));
+  return from_api(api::change_password(*state.api, old_password, new_password));
 }
 
 CommandResult<void> account_forgot_password(const AppState& state, std::string_view email) {
-  return answer(api::forgot_password(*state.api, email));
+  return from_api(api::forgot_password(*state.api, email));
 }
 
 CommandResult<void> account_reset_password(const AppState& state, std::string_view email, const api::Secret& code,
                                            const api::Secret& password) {
-  return answer(api::reset_password(*state.api, email, code, password));
+  return from_api(api::reset_password(*state.api, email, code, password));
 }
 
 CommandResult<void> account_send_email_code(const AppState& state) {
-  return answer(api::send_email_code(*state.api));
+  return from_api(api::send_email_code(*state.api));
 }
 
 CommandResult<api::Me> account_verify_email(const AppState& state, const api::Secret& code) {
-  return answer(api::verify_email(*state.api, code));
+  return from_api(api::verify_email(*state.api, code));
 }
 
 }  // namespace qm::desktop

@@ -7,7 +7,6 @@
 
 namespace qm::desktop {
 
-using account::answer;
 using account::remembered;
 
 void remember_account_nickname(const AppState& state, const api::Me& account) {
@@ -27,7 +26,7 @@ void remember_account_nickname(const AppState& state, const api::Me& account) {
 CommandResult<std::optional<api::Me>> account_me(const AppState& state) {
   auto me = api::signed_in_account(*state.api);
   if (me && *me) remember_account_nickname(state, **me);
-  return answer(std::move(me));
+  return from_api(std::move(me));
 }
 
 CommandResult<api::Me> account_login(const AppState& state, std::string_view login, const api::Secret& password,

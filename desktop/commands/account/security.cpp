@@ -7,7 +7,6 @@
 
 namespace qm::desktop {
 
-using account::answer;
 
 CommandResult<TotpSetupReply> account_totp_setup(const AppState& state) {
   auto setup = api::totp_setup(*state.api);
@@ -17,28 +16,28 @@ CommandResult<TotpSetupReply> account_totp_setup(const AppState& state) {
 }
 
 CommandResult<api::Me> account_totp_enable(const AppState& state, const api::Secret& code) {
-  return answer(api::totp_enable(*state.api, code));
+  return from_api(api::totp_enable(*state.api, code));
 }
 
 CommandResult<api::Me> account_totp_disable(const AppState& state, const api::Secret& code) {
-  return answer(api::totp_disable(*state.api, code));
+  return from_api(api::totp_disable(*state.api, code));
 }
 
 CommandResult<void> account_reauth(const AppState& state, const api::Secret& password,
                                    const std::optional<api::Secret>& code) {
-  return answer(api::reauthenticate(*state.api, password, code));
+  return from_api(api::reauthenticate(*state.api, password, code));
 }
 
 CommandResult<std::vector<api::SessionInfo>> account_sessions(const AppState& state) {
-  return answer(api::device_sessions(*state.api));
+  return from_api(api::device_sessions(*state.api));
 }
 
 CommandResult<void> account_revoke_session(const AppState& state, const json::Uuid& id) {
-  return answer(api::revoke_device_session(*state.api, id));
+  return from_api(api::revoke_device_session(*state.api, id));
 }
 
-CommandResult<void> account_revoke_all(const AppState& state) { return answer(api::revoke_all_sessions(*state.api)); }
+CommandResult<void> account_revoke_all(const AppState& state) { return from_api(api::revoke_all_sessions(*state.api)); }
 
-CommandResult<api::History> account_history(const AppState& state) { return answer(api::account_history(*state.api)); }
+CommandResult<api::History> account_history(const AppState& state) { return from_api(api::account_history(*state.api)); }
 
 }  // namespace qm::desktop

@@ -1,4 +1,4 @@
-#include "desktop/commands/account/api_answer.hpp"
+#include "desktop/state/results.hpp"
 #include "desktop/commands/staff/users.hpp"
 
 namespace qm::desktop {
@@ -13,7 +13,7 @@ CommandResult<api::Upload> staff_upload_image(const AppState& state, const RawBo
   if (!body.bytes) return std::unexpected(launcher_error(not_raw_bytes));
   const auto type = api::check_image(*body.bytes);
   if (!type) return std::unexpected(CommandError{std::string(type.error().code), std::string(type.error().message)});
-  return account::answer(api::staff_upload_image(*state.api, std::string(*body.bytes), *type));
+  return from_api(api::staff_upload_image(*state.api, std::string(*body.bytes), *type));
 }
 
 }  // namespace qm::desktop
