@@ -7,6 +7,7 @@ import { texts } from "../../i18n/texts";
 import { gameStore, isGameBusy, startPlay, startRepair } from "../../stores/game";
 import { useStore } from "../../stores/store";
 import { Notice } from "../../theme/Notice";
+import { memoryCaption } from "../SettingsPage";
 import { badgeStyle, loaderBadgeStyle } from "../../theme/styles";
 import { formatPlayTime, instanceLoaderLabel, memoryRange, nameMaxLength } from "./library";
 
@@ -99,7 +100,7 @@ export function InstanceDetails(props: { instance: Instance; changed: (preferred
             />
             <span>
               {texts.library.memory}
-              {instance.memoryMb !== null && `: ${(instance.memoryMb / 1024).toFixed(1)} GB`}
+              {instance.memoryMb !== null && `: ${memoryCaption(instance.memoryMb)}`}
             </span>
           </label>
           {instance.memoryMb !== null && (
