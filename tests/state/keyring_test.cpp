@@ -30,7 +30,7 @@ class KeyringTokenStore : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("QM_TEST_PRIVATE_KEYRING"), nullptr)
-        << "run this program through tests/token_store/run_with_keyring.sh (ctest does): it writes the "
+        << "run this program through tests/state/run_with_keyring.sh (ctest does): it writes the "
            "refresh token of the session keyring";
     store.clear_refresh_token();
   }

@@ -14,7 +14,7 @@ namespace {
 
 TEST(LockedKeyring, ASaveIsRefusedAndWarnedAndNothingMovesToMemory) {
   ASSERT_NE(std::getenv("QM_TEST_PRIVATE_KEYRING"), nullptr)
-      << "run this program through tests/token_store/run_with_keyring.sh (ctest does): it locks the keyring";
+      << "run this program through tests/state/run_with_keyring.sh (ctest does): it locks the keyring";
   desktop::CredentialTokenStore store;
   store.save_refresh_token("stored-before-the-lock");
   ASSERT_EQ(store.load_refresh_token(), "stored-before-the-lock");

@@ -35,7 +35,7 @@ class NO_SECRET_SERVICE : public testing::Test {
   void SetUp() override {
 #ifdef QM_ON_A_BUS_WITHOUT_SERVICES
     ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr)
-        << "run this program through tests/token_store/run_without_secret_service.sh (ctest does)";
+        << "run this program through tests/state/run_without_secret_service.sh (ctest does)";
 #else
     // Set before anything in this process opens the session bus, which is then kept for good.
     env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (scratch / "no-bus").string());
