@@ -5,6 +5,7 @@ import { HomePage } from "../src/pages/home/HomePage";
 import { preselectVersion, serverPlayLabel } from "../src/pages/home/versionChoice";
 import { GameLogPage } from "../src/pages/GameLogPage";
 import { memoryCaption, SettingsPage } from "../src/pages/SettingsPage";
+import { textDictionary } from "../src/i18n/texts";
 import { accountStore } from "../src/stores/account";
 import { applyGameEvent, gameStore } from "../src/stores/game";
 import { fakeBridge } from "./fakeBridge";
@@ -123,6 +124,10 @@ describe("settings", () => {
     [16384, "16.0 GB"],
   ])("memory %d MB reads %s", (mb, caption) => {
     expect(memoryCaption(mb)).toBe(caption);
+  });
+
+  it("writes the memory unit in the page's language", () => {
+    expect(memoryCaption(4096, textDictionary.ru.settings.gigabytes)).toBe("4.0 ГБ");
   });
 
   async function openSettings(loaded: Settings) {

@@ -8,8 +8,8 @@ import { useStore } from "../stores/store";
 import { Notice } from "../theme/Notice";
 import { settingsFieldStyle } from "../theme/styles";
 
-export function memoryCaption(memoryMb: number): string {
-  return `${(Math.round((memoryMb / 1024) * 10) / 10).toFixed(1)} GB`;
+export function memoryCaption(memoryMb: number, unit: string = texts.settings.gigabytes): string {
+  return `${(Math.round((memoryMb / 1024) * 10) / 10).toFixed(1)} ${unit}`;
 }
 
 /** What the launcher uses without a settings file; the form starts from these when the file does not read. */
@@ -197,7 +197,7 @@ export function SettingsPage() {
         <h2 class="settings-about-title">{texts.settings.about}</h2>
         {info && (
           <dl class="about-list">
-            <dt>Launcher</dt>
+            <dt>{texts.settings.launcher}</dt>
             <dd>{info.launcherVersion}</dd>
             <dt>qm-core</dt>
             <dd>{info.coreVersion}</dd>
