@@ -170,6 +170,22 @@ describe("settings", () => {
     expect(field.form!.checkValidity()).toBe(false);
   });
 
+  it.each([
+    ["installing", true],
+    ["running", true],
+    ["idle", false],
+    ["exited", false],
+    ["error", false],
+  ] as const)("while the game session is %s, the language choice is locked: %s", async (phase, locked) => {
+    gameStore.update({ phase });
+    await openSettings(settings);
+    const language = screen.getByLabelText("Language") as HTMLSelectElement;
+    expect(language.disabled).toBe(locked);
+    expect(screen.queryByText("The language can change once the game has closed.") !== null).toBe(locked);
+    act(() => gameStore.update({ phase: locked ? "exited" : "running" }));
+    expect(language.disabled).toBe(!locked);
+  });
+
   it("keeps a stored memory above the slider's end unless the slider moves", async () => {
     const nickname = await openSettings({ ...settings, memoryMb: 24576 });
     expect(screen.getByText("Game memory: 24.0 GB")).toBeTruthy();

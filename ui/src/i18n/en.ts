@@ -539,6 +539,7 @@ export const en = {
     language: "Language",
     about: "About",
     launcher: "Launcher",
+    languageLocked: "The language can change once the game has closed.",
     dataDir: "Data folder",
     unreadable: "The settings file could not be read",
     unreadableHint: "The form shows the default settings. Save writes a new file and keeps the broken one beside it as settings.json.bad.",
