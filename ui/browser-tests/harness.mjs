@@ -36,13 +36,19 @@ export function launchBrowser() {
 }
 
 /**
- * Runs each check in a fresh context with `initScripts` (file names beside this one) added; a failed
+ * Runs each check in a fresh context with `initScripts` (file names beside this one) added, at the
+ * given viewport and with the given localStorage entries set before the page's scripts run; a failed
  * check leaves a screenshot named `failed-<prefix><name>.png`.
  */
 export function checker(browser, { initScripts = [], failedPrefix = "" } = {}) {
   const results = [];
-  async function check(name, body) {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
+  async function check(name, body, { viewport = { width: 1280, height: 800 }, storage = {} } = {}) {
+    const context = await browser.newContext({ viewport, locale: "en-US" });
+    if (Object.keys(storage).length) {
+      await context.addInitScript((entries) => {
+        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+      }, storage);
+    }
     for (const script of initScripts) await context.addInitScript({ path: new URL(script, import.meta.url).pathname });
     const page = await context.newPage();
     const pageErrors = [];

@@ -10,7 +10,7 @@ import { Notice } from "../../theme/Notice";
 import { badgeStyle, fieldLabelStyle, inputStyle, panelStyle, panelTitleStyle, primaryButtonStyle, smallButtonStyle } from "../../theme/styles";
 import { LedgerList } from "../account/lists";
 import { OrderList } from "../store/parts";
-import { useSingleFlight } from "./busy";
+import { useSingleFlight } from "../../theme/singleFlight";
 import { IntegerInput } from "./IntegerInput";
 
 export function StaffEntitlementList(props: { items: readonly Entitlement[]; busy: boolean; onRevoke: (item: Entitlement) => void }) {

@@ -9,7 +9,7 @@ import { formatNumber } from "../../theme/format";
 import { Notice, NoteNotice, type Note } from "../../theme/Notice";
 import { fieldLabelStyle, inputStyle, panelStyle, panelTitleStyle, primaryButtonStyle, textareaStyle } from "../../theme/styles";
 import { categoryText } from "../store/store";
-import { useSingleFlight } from "./busy";
+import { useSingleFlight } from "../../theme/singleFlight";
 import { grantRequest, type GrantForm, type GrantTarget } from "./grant";
 import { IntegerInput } from "./IntegerInput";
 import { exceedsSafeInteger, parseIntOrNull } from "./numbers";
