@@ -1,28 +1,16 @@
 // What the browser test scripts share: the built UI served on loopback, headless Chromium, one
 // fresh context per check with its page errors counted as failures, and the closing report.
-import { createServer } from "node:http";
-import { mkdirSync, readFileSync } from "node:fs";
-import { extname, join, normalize } from "node:path";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { createDistServer } from "../scripts/dist-server.mjs";
 
 export const output = new URL("../test-output", import.meta.url).pathname;
 mkdirSync(output, { recursive: true });
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2", ".woff": "font/woff" };
-
-/** Serves `dist` on 127.0.0.1; unknown paths get index.html, paths outside `dist` never leave it. */
+/** Serves `dist` on 127.0.0.1 at a free port, through the same server as the preview script. */
 export async function serveDist(dist) {
-  const server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, "http://localhost").pathname));
-    const file = join(dist, path === "/" ? "index.html" : path);
-    try {
-      const body = readFileSync(file.startsWith(dist) ? file : join(dist, "index.html"));
-      response.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
+  const server = createDistServer(dist);
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return { server, base: `http://127.0.0.1:${server.address().port}/` };
 }
