@@ -12,34 +12,22 @@
 
 #include "core/download/download.hpp"
 #include "core/mirrors.hpp"
-#include "tests/download/leftovers.hpp"
+#include "tests/support/digests.hpp"
+#include "tests/support/part_files.hpp"
 #include "tests/support/fake_http_server.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
 
+using qm::test::sha1_hex;
+using qm::test::sha256_hex;
+using qm::test::upper;
+
 using namespace qm::core;
 using namespace std::chrono_literals;
 using qm::test::Answer;
 namespace fs = std::filesystem;
-
-std::string sha1_of(std::string_view body) {
-  Digest digest(HashAlgorithm::sha1);
-  digest.update(body);
-  return digest.finish_hex();
-}
-
-std::string sha256_of(std::string_view body) {
-  Digest digest(HashAlgorithm::sha256);
-  digest.update(body);
-  return digest.finish_hex();
-}
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string body_of(std::size_t size, char seed) {
   std::string body(size, '\0');
@@ -72,7 +60,7 @@ class Download : public ::testing::Test {
     return item(name, body);
   }
   DownloadItem item(const std::string& name, const std::string& body) {
-    return {server.url("/" + name), dir / "files" / name, sha1_of(body), body.size()};
+    return {server.url("/" + name), dir / "files" / name, sha1_hex(body), body.size()};
   }
 
   qm::test::FakeHttpServer server;
@@ -99,8 +87,8 @@ TEST_F(Download, ReplacesAStaleFileAndReportsIt) {
 
 TEST_F(Download, DigestFollowsTheHashLengthInAnyCase) {
   const std::string body = body_of(70'000, 'h');
-  const std::string hashes[] = {sha1_of(body), upper(sha1_of(body)), sha256_of(body),
-                                upper(sha256_of(body))};
+  const std::string hashes[] = {sha1_hex(body), upper(sha1_hex(body)), sha256_hex(body),
+                                upper(sha256_hex(body))};
   server.answer("/h.bin", Answer::with_body(200, body));
   for (const auto& hash : hashes) {
     const DownloadItem wanted{server.url("/h.bin"), dir / hash, hash, body.size()};
@@ -142,7 +130,7 @@ TEST_F(Download, WrongBodyIsTriedThreeTimesWithDoublingPauses) {
   ASSERT_NE(mismatch, nullptr) << result.error().message();
   EXPECT_EQ(mismatch->path, wanted.path);
   EXPECT_EQ(mismatch->expected, wanted.hash);
-  EXPECT_EQ(mismatch->actual, sha1_of("not what was promised"));
+  EXPECT_EQ(mismatch->actual, sha1_hex("not what was promised"));
   EXPECT_GE(elapsed, 1400ms);
   ASSERT_EQ(arrivals.size(), 3u);
   EXPECT_GE(arrivals[1] - arrivals[0], 450ms);
@@ -216,7 +204,7 @@ TEST_F(Download, TriesEveryMirrorCandidateWithinAnAttemptAndMarksTheOneThatAnswe
       build_mirror_table(refusing.base_url() + "/=" + server.base_url() + "/");
   const std::string body = "mirrored";
   server.answer("/m.bin", Answer::with_body(200, body));
-  const DownloadItem wanted{refusing.base_url() + "/m.bin", dir / "m.bin", sha1_of(body),
+  const DownloadItem wanted{refusing.base_url() + "/m.bin", dir / "m.bin", sha1_hex(body),
                             body.size()};
   qm::test::LogCapture log;
 
@@ -318,7 +306,7 @@ TEST_F(Download, FirstFailureEndsEverythingAndStartsNothingMore) {
 TEST_F(Download, CurrentFileCostsNoRequest) {
   const std::string body = "already here";
   DownloadItem present = item("present.bin", body);
-  present.hash = upper(sha256_of(body));
+  present.hash = upper(sha256_hex(body));
   qm::test::write_file(present.path, body);
 
   ASSERT_TRUE(download_all({present}, options_with(1ms), record));
@@ -389,7 +377,7 @@ TEST_F(Download, FolderRemovedAfterAFailedAttemptIsMadeAgain) {
     fs::remove_all(folder);
     return Answer::with_body(503, "busy");
   });
-  const DownloadItem wanted{server.url("/gone.bin"), folder / "gone.bin", sha1_of(body), body.size()};
+  const DownloadItem wanted{server.url("/gone.bin"), folder / "gone.bin", sha1_hex(body), body.size()};
 
   auto result = download_file(options_with(1ms), wanted);
 

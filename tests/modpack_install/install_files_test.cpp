@@ -19,7 +19,7 @@ using testing::IsEmpty;
 
 std::string record_of(std::vector<std::pair<std::string, std::string>> entries) {
   core::InstalledFiles record;
-  for (auto& [path, body] : entries) record.files.emplace(path, sha256_of(body));
+  for (auto& [path, body] : entries) record.files.emplace(path, sha256_hex(body));
   return core::serialize_installed_files(record);
 }
 
@@ -35,7 +35,7 @@ TEST_F(InstallFiles, AFirstInstallFetchesEveryFileRecordsEveryPathAndBindsTheIns
   EXPECT_EQ(read_file(record_path()),
             fmt::format("{{\n  \"files\": {{\n    \"config/a.toml\": \"{}\",\n    \"mods/A.jar\": \"{}\",\n"
                         "    \"mods/b.jar\": \"{}\"\n  }}\n}}",
-                        sha256_of("a=1"), sha256_of("big a"), sha256_of("bee")));
+                        sha256_hex("a=1"), sha256_hex("big a"), sha256_hex("bee")));
 
   const core::Instance expected_instance = [&] {
     auto i = instance;

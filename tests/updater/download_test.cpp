@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "desktop/updater/updater.hpp"
-#include "tests/download/leftovers.hpp"
+#include "tests/support/part_files.hpp"
 #include "tests/updater/update_fixture.hpp"
 
 namespace {
