@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,6 +50,11 @@ struct MultiDeleter {
 };
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 
+// Declared sizes come from documents: two near 2^64 must not wrap below what is done.
+std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
 using Step = std::expected<void, CoreError>;
 // What follows a failed candidate when attempts are left.
 enum class Next { try_candidate, pause };
@@ -73,7 +79,7 @@ class Engine {
         multi_(curl_multi_init()),
         writer_([this] { curl_multi_wakeup(multi_.get()); }) {
     progress_.total_files = items.size();
-    for (const auto& item : items) progress_.total_bytes += item.size;
+    for (const auto& item : items) progress_.total_bytes = saturating_sum(progress_.total_bytes, item.size);
   }
 
   Engine(const Engine&) = delete;
@@ -128,7 +134,7 @@ class Engine {
       if (!current) return std::unexpected(std::move(current.error()));
       if (*current) return complete(run);
     }
-    run.hosts.emplace(options_.mirrors.get(), run.item->url);
+    run.hosts.emplace(options_.mirrors.get(), run.item->url, FailoverRule::remote_failures);
     return start_candidate(run);
   }
 
@@ -160,9 +166,11 @@ class Engine {
               {{"url", run.hosts->url()}, {"attempt", run.attempt}, {"error", failure.message()}});
     folders_.forget(run.folder);
     const bool next_host = run.hosts->move_on(failure);
+    // A full disk stays full: another round would only write the same bytes again.
+    const bool local = is_local_failure(failure);
     run.last_failure = std::move(failure);
     if (next_host) return Next::try_candidate;
-    if (run.attempt < attempts_) {
+    if (run.attempt < attempts_ && !local) {
       run.phase = Phase::pausing;
       run.resume_at = Clock::now() + run.delay;
       run.delay *= 2;
@@ -175,7 +183,7 @@ class Engine {
     CoreError& last = *run.last_failure;
     log::error(log_target, "download failed",
                {{"url", run.item->url}, {"error", last.message()}});
-    if (last.is<err::HashMismatch>() || !kind_.repeated_failure_sums) return std::move(last);
+    if (last.is<err::HashMismatch>() || is_local_failure(last) || !kind_.repeated_failure_sums) return std::move(last);
     return err::DownloadFailed{attempts_, run.item->url};
   }
 
@@ -246,7 +254,7 @@ class Engine {
 
   Step complete(Run& run) {
     ++progress_.done_files;
-    progress_.done_bytes += run.item->size;
+    progress_.done_bytes = saturating_sum(progress_.done_bytes, run.item->size);
     if (on_file_done_) on_file_done_(progress_);
     placed_.insert(run.path_key);
     Run* twin = release_claim(run);

@@ -49,6 +49,23 @@ TEST(GetWithFailover, ServerErrorMovesOnAndTheAnsweringHostBecomesActive) {
   EXPECT_EQ(mirror.requests_to("/v/y.json").size(), 1u);
 }
 
+// Unlike a whole-file download, a 4xx is the answer the caller reads.
+TEST(GetWithFailover, ClientErrorIsTheAnswerAndNoOtherHostIsAsked) {
+  FakeHttpServer primary;
+  FakeHttpServer mirror;
+  primary.answer("/v/x.json", Answer::with_body(403, "no"));
+  mirror.answer("/v/x.json", Answer::with_body(200, "{}"));
+  const auto table = rule(primary.base_url(), mirror.base_url());
+  LogCapture capture;
+
+  const auto response = core::get_with_failover(qm::net::HttpClient(), table, primary.url("/v/x.json"));
+  ASSERT_TRUE(response) << response.error().message();
+  EXPECT_EQ(response->status, 403);
+  EXPECT_TRUE(mirror.requests().empty());
+  EXPECT_TRUE(capture.with_message(trying).empty());
+  EXPECT_EQ(table.entries()[0].active.load(), 0u);
+}
+
 TEST(GetWithFailover, UnreachableHostMovesOnWithItsError) {
   qm::test::RefusingPort refused;
   FakeHttpServer mirror;
