@@ -99,6 +99,7 @@ void mark_mirror_host(const MirrorTable& table, std::size_t entry, std::size_t h
 }
 
 bool is_host_failure(const CoreError& failure) {
+  if (failure.is<err::HashMismatch>()) return true;
   const auto* network = failure.get<err::Network>();
   if (!network) return false;
   return !network->error.status || is_server_error(*network->error.status);

@@ -64,7 +64,7 @@ std::vector<MirrorCandidate> candidates(const MirrorTable& table, std::string_vi
 // Records that this host answered; indexes outside the table are ignored.
 void mark_mirror_host(const MirrorTable& table, std::size_t entry, std::size_t host);
 
-// The host could not be reached, stalled or answered 5xx.
+// The host could not be reached, stalled, answered 5xx or sent a broken or wrong body.
 bool is_host_failure(const CoreError& failure);
 // A failure on this machine (Io: the disk, a folder), the same with every host and every attempt.
 bool is_local_failure(const CoreError& failure);

@@ -66,8 +66,9 @@ std::expected<void, CoreError> download_all(std::vector<DownloadItem> items,
                                             const OnFileDone& on_file_done);
 
 // The item fetched through `sink` in one round over its mirror candidates, on the same loop as
-// download_all; a file at the target is replaced, never reused. A failure is the last candidate's
-// own error (HashMismatch for a wrong body).
+// download_all, moving on only after a host failure (a 4xx ends it); a file at the target is
+// replaced, never reused. A failure is the last candidate's own error (HashMismatch for a wrong
+// body).
 std::expected<void, CoreError> fetch_file(const net::HttpClient& client, const MirrorTable& mirrors,
                                           const DownloadItem& item, const SinkFactory& sink);
 

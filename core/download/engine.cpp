@@ -64,6 +64,7 @@ struct Kind {
   SinkFactory sink;                   // none: a plain HashingFile
   bool reuse_current = true;          // a target that already has the digest costs no request
   bool repeated_failure_sums = true;  // the final failure is DownloadFailed, not the last one
+  FailoverRule failover = FailoverRule::remote_failures;
 };
 
 class Engine {
@@ -134,7 +135,7 @@ class Engine {
       if (!current) return std::unexpected(std::move(current.error()));
       if (*current) return complete(run);
     }
-    run.hosts.emplace(options_.mirrors.get(), run.item->url, FailoverRule::remote_failures);
+    run.hosts.emplace(options_.mirrors.get(), run.item->url, kind_.failover);
     return start_candidate(run);
   }
 
@@ -338,7 +339,11 @@ std::expected<void, CoreError> fetch_file(const net::HttpClient& client, const M
                              .mirrors = std::cref(mirrors),
                              .parallel = 1,
                              .attempts = 1};
-  const Kind fetched{.sink = sink, .reuse_current = false, .repeated_failure_sums = false};
+  // One GET as the fail-over request makes it: a 4xx is the answer, asked of no other host.
+  const Kind fetched{.sink = sink,
+                     .reuse_current = false,
+                     .repeated_failure_sums = false,
+                     .failover = FailoverRule::host_failures};
   const std::vector<DownloadItem> items{item};
   Engine engine(items, once, {}, fetched);
   return engine.run();
