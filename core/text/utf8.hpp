@@ -32,4 +32,8 @@ bool is_valid(std::string_view text);
 // The text with each byte that starts no well-formed character replaced by U+FFFD.
 std::string lossy(std::string_view bytes);
 
+// The text whole when it has at most `max_bytes`; otherwise its longest front of whole characters
+// within `max_bytes` followed by "\u2026", so an error quoting outside text stays one short line.
+std::string shortened(std::string_view text, std::size_t max_bytes);
+
 }  // namespace qm::text

@@ -8,7 +8,11 @@
 #include <string>
 #include <thread>
 #include <atomic>
+#include <csignal>
+#include <limits>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "core/download/download.hpp"
 #include "core/mirrors.hpp"
@@ -218,6 +222,33 @@ TEST_F(Download, TriesEveryMirrorCandidateWithinAnAttemptAndMarksTheOneThatAnswe
   EXPECT_EQ(candidates(table, wanted.url).front().url, server.url("/m.bin"));
 }
 
+TEST_F(Download, ClientErrorOfOneHostMovesOnToTheNextWithinTheSameAttempt) {
+  for (const int status : {403, 404, 410}) {
+    SCOPED_TRACE(status);
+    const std::string refusing = "/refusing" + std::to_string(status) + "/";
+    const std::string serving = "/serving" + std::to_string(status) + "/";
+    const MirrorTable table = build_mirror_table(server.url(refusing) + "=" + server.url(serving));
+    const std::string body = "on the mirror " + std::to_string(status);
+    server.answer(refusing + "m.bin", Answer::with_body(status, "no"));
+    server.answer(serving + "m.bin", Answer::with_body(200, body));
+    const DownloadItem wanted{server.url(refusing + "m.bin"), dir / std::to_string(status), sha1_of(body),
+                              body.size()};
+    qm::test::LogCapture log;
+
+    // One attempt only: the mirror must be asked within it.
+    auto result = download_file(options_with(1ms, 8, 1, &table), wanted);
+
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(qm::test::read_file(wanted.path), body);
+    EXPECT_EQ(server.requests_to(refusing + "m.bin").size(), 1u);
+    auto warnings = download_events(log, qm::log::Level::warn);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].field("url"), wanted.url);
+    EXPECT_EQ(warnings[0].field("attempt"), "1");
+    EXPECT_EQ(candidates(table, wanted.url).front().url, server.url(serving + "m.bin"));
+  }
+}
+
 TEST_F(Download, NeverRunsMoreThanParallelTransfers) {
   std::vector<DownloadItem> items;
   for (int i = 0; i < 100; ++i) {
@@ -301,6 +332,29 @@ TEST_F(Download, FirstFailureEndsEverythingAndStartsNothingMore) {
   for (int i = 0; i < 5; ++i) {
     EXPECT_TRUE(server.requests_to("/later" + std::to_string(i)).empty()) << i;
   }
+}
+
+TEST_F(Download, ByteCountsOfHugeDeclaredSizesStopAtTheLargestCountInsteadOfWrapping) {
+  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  std::vector<DownloadItem> items;
+  for (const std::uint64_t size : {most - 10, std::uint64_t{100}, most}) {
+    const std::string body = "declared " + std::to_string(size);
+    DownloadItem present = item("huge" + std::to_string(items.size()), body);
+    present.size = size;
+    qm::test::write_file(present.path, body);
+    items.push_back(present);
+  }
+
+  ASSERT_TRUE(download_all(items, options_with(1ms, 1), record));
+
+  ASSERT_EQ(reports.size(), 3u);
+  for (const auto& report : reports) {
+    EXPECT_EQ(report.total_bytes, most);
+    EXPECT_LE(report.done_bytes, report.total_bytes);
+  }
+  EXPECT_EQ(reports[0].done_bytes, most - 10);
+  EXPECT_EQ(reports[1].done_bytes, most);
+  EXPECT_EQ(reports[2].done_bytes, most);
 }
 
 TEST_F(Download, CurrentFileCostsNoRequest) {
@@ -419,6 +473,57 @@ TEST_F(Download, SinkWriteFailureEndsTheFetchAndLeavesTheTarget) {
   const auto* io = result.error().get<err::Io>();
   ASSERT_NE(io, nullptr) << result.error().message();
   EXPECT_EQ(io->error, std::errc::no_space_on_device);
+  EXPECT_EQ(qm::test::read_file(wanted.path), "old content");
+  EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
+}
+
+// Files of this process stop growing at `limit` bytes, as on a disk that has just filled up. The
+// test's own thread and the download's writer are all that write files meanwhile.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) : previous_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_handler_)(int);
+};
+
+TEST_F(Download, LocalFileThatCannotBeWrittenEndsTheItemAtOnceWithThatError) {
+  const MirrorTable table = build_mirror_table(server.url("/first/") + "=" + server.url("/second/"));
+  const std::string body = body_of(1'000'000, 'f');
+  server.answer("/first/full.bin", Answer::with_body(200, body));
+  server.answer("/second/full.bin", Answer::with_body(200, body));
+  const DownloadItem wanted{server.url("/first/full.bin"), dir / "files" / "full.bin", sha1_of(body), body.size()};
+  qm::test::write_file(wanted.path, "old content");
+
+  std::expected<void, CoreError> result;
+  {
+    const FileSizeLimit full_disk(64 * 1024);
+    result = download_all({wanted}, options_with(1ms, 8, 3, &table), record);
+  }
+
+  ASSERT_FALSE(result);
+  const auto* io = result.error().get<err::Io>();
+  ASSERT_NE(io, nullptr) << result.error().message();
+  EXPECT_EQ(io->error, std::errc::file_too_large);
+  EXPECT_EQ(io->path.parent_path(), wanted.path.parent_path());
+  EXPECT_TRUE(io->path.filename().string().starts_with("full.bin.")) << io->path;
+  EXPECT_EQ(result.error().message(),
+            "I/O error at " + io->path.string() + ": " + std::make_error_code(std::errc::file_too_large).message());
+  // No other host and no other attempt: the disk is the same for all of them.
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(reports.empty());
   EXPECT_EQ(qm::test::read_file(wanted.path), "old content");
   EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
 }

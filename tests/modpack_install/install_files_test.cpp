@@ -222,6 +222,17 @@ TEST_F(InstallFiles, APathListedTwiceIsFetchedOnceFromItsLaterEntryWhichIsTheOne
   EXPECT_EQ(events().back().number("total_files"), 2u);
 }
 
+// On the player's Windows file system both names are one file: the record names the one written.
+TEST_F(InstallFiles, TwoPathsEqualButForLetterCaseAreFetchedAndRecordedOnceFromTheLaterEntry) {
+  ASSERT_TRUE(install(Pack{.files = {{"mods/Fast.jar", "upper"}, {"mods/b.jar", "bee"}, {"mods/fast.jar", "lower"}}}));
+
+  EXPECT_THAT(files.requests_to("/files/1.0.0/mods/Fast.jar"), IsEmpty());
+  EXPECT_EQ(read_file(game("mods/fast.jar")), "lower");
+  EXPECT_FALSE(on_disk(game("mods/Fast.jar")));
+  EXPECT_EQ(read_file(record_path()), record_of({{"mods/b.jar", "bee"}, {"mods/fast.jar", "lower"}}));
+  EXPECT_EQ(events().back().number("total_files"), 2u);
+}
+
 TEST_F(InstallFiles, AnUpperCaseDigestIsRecordedAndComparedInLowerCase) {
   auto manifest = serve_pack(files, Pack{.files = {{"mods/a.jar", "aaa"}}});
   for (auto& c : manifest.files[0].sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

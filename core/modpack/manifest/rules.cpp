@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "core/paths.hpp"
 #include "core/text/utf8.hpp"
 
 namespace qm::core {
@@ -49,7 +50,7 @@ std::expected<std::filesystem::path, CoreError> safe_relative_path(std::string_v
     const std::size_t slash = path.find('/', start);
     const std::string_view segment =
         path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (!is_plain_segment(segment)) return unsafe();
+    if (!check_path_component(segment) || !is_portable_name(segment)) return unsafe();
     relative /= std::filesystem::path(segment);
     if (slash == std::string_view::npos) break;
     start = slash + 1;
