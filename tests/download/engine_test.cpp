@@ -231,7 +231,7 @@ TEST_F(Download, ClientErrorOfOneHostMovesOnToTheNextWithinTheSameAttempt) {
     const std::string body = "on the mirror " + std::to_string(status);
     server.answer(refusing + "m.bin", Answer::with_body(status, "no"));
     server.answer(serving + "m.bin", Answer::with_body(200, body));
-    const DownloadItem wanted{server.url(refusing + "m.bin"), dir / std::to_string(status), sha1_of(body),
+    const DownloadItem wanted{server.url(refusing + "m.bin"), dir / std::to_string(status), sha1_hex(body),
                               body.size()};
     qm::test::LogCapture log;
 
@@ -504,7 +504,7 @@ TEST_F(Download, LocalFileThatCannotBeWrittenEndsTheItemAtOnceWithThatError) {
   const std::string body = body_of(1'000'000, 'f');
   server.answer("/first/full.bin", Answer::with_body(200, body));
   server.answer("/second/full.bin", Answer::with_body(200, body));
-  const DownloadItem wanted{server.url("/first/full.bin"), dir / "files" / "full.bin", sha1_of(body), body.size()};
+  const DownloadItem wanted{server.url("/first/full.bin"), dir / "files" / "full.bin", sha1_hex(body), body.size()};
   qm::test::write_file(wanted.path, "old content");
 
   std::expected<void, CoreError> result;
