@@ -29,7 +29,8 @@ struct Outgoing {
 struct Reply {
   std::uint16_t status = 0;
   std::string body;
-  std::optional<net::HttpError> body_failure;  // the body broke off after the head had arrived
+  // After the head had arrived: the body broke off, ran out of time or passed the document cap.
+  std::optional<net::HttpError> body_failure;
 };
 
 // Adds the header after checking that its value holds only visible ASCII and tab; otherwise the

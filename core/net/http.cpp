@@ -41,20 +41,20 @@ std::expected<ResponseHead, HttpError> HttpClient::gather(
   const std::size_t cap = shared_->options.document_cap;
   std::string answered_by;
   std::optional<std::string> over_cap;  // the address whose body went past the cap
-  BodySink gather{[&](const ResponseHead& head) {
-                    answered_by = head.url;
-                    return !on_head || on_head(head);
-                  },
-                  [&](std::span<const char> chunk) {
-                    // Checked per decoded chunk, so a small compressed body cannot fill memory.
-                    if (chunk.size() > cap - std::min(cap, body.size())) {
-                      over_cap = answered_by;
-                      return false;
-                    }
-                    body.append(chunk.data(), chunk.size());
-                    return true;
-                  }};
-  auto head = run_transfer(request, shared_->setup(), gather);
+  BodySink capped{[&](const ResponseHead& head) {
+                   answered_by = head.url;
+                   return !on_head || on_head(head);
+                 },
+                 [&](std::span<const char> chunk) {
+                   // Checked per decoded chunk, so a small compressed body cannot fill memory.
+                   if (chunk.size() > cap - std::min(cap, body.size())) {
+                     over_cap = answered_by;
+                     return false;
+                   }
+                   body.append(chunk.data(), chunk.size());
+                   return true;
+                 }};
+  auto head = run_transfer(request, shared_->setup(), capped);
   if (over_cap) return std::unexpected(body_too_large(std::move(*over_cap), cap));
   return head;
 }

@@ -25,10 +25,6 @@ TEST(SameOrigin, CredentialsFollowOnlySchemeHostAndPortTogether) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(ParseUrl, TellsTheHostFromUserInformationInFrontOfIt) {
   struct Case {
     const char* url;
