@@ -19,11 +19,13 @@ constexpr std::chrono::seconds manifest_timeout{30};
 struct PlatformDownload {
   std::string url;
   std::string signature;
+  std::optional<std::uint64_t> size;
 };
 
 constexpr auto describe(json::Tag<PlatformDownload>) {
   return json::record<PlatformDownload>("PlatformDownload", json::required("url", &PlatformDownload::url),
-                                        json::required("signature", &PlatformDownload::signature));
+                                        json::required("signature", &PlatformDownload::signature),
+                                        json::optional("size", &PlatformDownload::size));
 }
 
 // The keys the facility reads; "files" and everything else stay in the held manifest.
@@ -33,6 +35,7 @@ struct ManifestHead {
   std::optional<std::string> pub_date;
   std::optional<std::string> url;
   std::optional<std::string> signature;
+  std::optional<std::uint64_t> size;
   std::optional<std::map<std::string, PlatformDownload>> platforms;
 };
 
@@ -41,7 +44,7 @@ constexpr auto describe(json::Tag<ManifestHead>) {
       "ManifestHead", json::required("version", &ManifestHead::version),
       json::optional("notes", &ManifestHead::notes), json::optional("pub_date", &ManifestHead::pub_date),
       json::optional("url", &ManifestHead::url), json::optional("signature", &ManifestHead::signature),
-      json::optional("platforms", &ManifestHead::platforms));
+      json::optional("size", &ManifestHead::size), json::optional("platforms", &ManifestHead::platforms));
 }
 
 UpdaterError manifest_error(std::string_view detail) {
@@ -78,7 +81,7 @@ std::expected<PlatformDownload, UpdaterError> download_for(const ManifestHead& h
     const auto found = head.platforms->find(name);
     if (found != head.platforms->end()) return found->second;
   } else if (head.url && head.signature) {
-    return PlatformDownload{*head.url, *head.signature};
+    return PlatformDownload{*head.url, *head.signature, head.size};
   }
   return std::unexpected(manifest_error(fmt::format("it offers no download for {}", name)));
 }
@@ -148,6 +151,7 @@ std::expected<std::optional<AvailableUpdate>, UpdaterError> UpdateChecker::check
                          .published = std::move(head->pub_date),
                          .download_url = std::move(download->url),
                          .signature = std::move(download->signature),
+                         .size = download->size,
                          .manifest = std::move(*manifest),
                          .session = session_};
 }

@@ -116,6 +116,14 @@ TEST(FileUrl, IsHttpsOrPlainHttpToThisMachineOnly) {
       {"http://LOCALHOST/a.jar", false},
       {"ftp://localhost/a.jar", false},
       {"", false},
+      // The host is what follows any user information, and an address with some is refused.
+      {"http://localhost:1@127.0.0.2:41234/f/a.jar", false},
+      {"http://127.0.0.1:1@127.0.0.2/f/a.jar", false},
+      {"http://localhost@cdn.example.net/a.jar", false},
+      {"http://127.0.0.1@localhost/a.jar", false},
+      {"https://user:secret@cdn.example.net/a.jar", false},
+      {"https://cdn.example.net@other.example.net/a.jar", false},
+      {"http://localhost:8080/a.jar?from=x@y", true},
   };
   for (const Case& c : cases) EXPECT_EQ(core::is_allowed_file_url(c.url), c.allowed) << c.url;
 }

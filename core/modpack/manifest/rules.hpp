@@ -22,7 +22,8 @@ std::expected<std::filesystem::path, CoreError> safe_relative_path(std::string_v
 bool is_valid_server_host(std::string_view host);
 
 // "https://", or plain "http://" to this machine: "localhost" or "127.0.0.1" followed by ":",
-// "/" or the end, so that a host merely starting with those names is refused.
+// "/" or the end, so that a host merely starting with those names is refused. An address with a
+// user name or password is refused, whatever its host.
 bool is_allowed_file_url(std::string_view url);
 
 // Exactly 64 hex digits, either case.
