@@ -59,11 +59,18 @@ std::expected<std::optional<std::string>, UpdaterError> fetch_manifest(const Upd
                              .body = std::nullopt,
                              .timeout = manifest_timeout};
   std::string body;
+  // Held in memory whole, so it gets the same bound as every other document.
+  const std::size_t cap = session.client.options().document_cap;
+  bool too_large = false;
   const net::BodySink sink{.on_head = nullptr, .on_chunk = [&](std::span<const char> chunk) {
+                             if (chunk.size() > cap - body.size()) return !(too_large = true);
                              body.append(chunk.data(), chunk.size());
                              return true;
                            }};
   auto head = session.stream(request, sink);
+  if (too_large) {
+    return std::unexpected(manifest_error(fmt::format("it is larger than {} MiB", cap / (1024 * 1024))));
+  }
   if (!head) return std::unexpected(UpdaterError{head.error().to_string()});
   if (head->status == 204) return std::nullopt;
   if (head->status < 200 || head->status > 299) {
