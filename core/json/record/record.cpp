@@ -6,9 +6,14 @@ namespace {
 constexpr std::size_t no_field = static_cast<std::size_t>(-1);
 
 std::size_t field_index(const RecordTable& table, std::string_view key) {
-  for (std::size_t i = 0; i < table.fields.size(); ++i) {
-    if (table.fields[i].key == key) return i;
+  if (table.multiplier == 0) {
+    for (std::size_t i = 0; i < table.fields.size(); ++i) {
+      if (table.fields[i].key == key) return i;
+    }
+    return no_field;
   }
+  const std::uint8_t slot = table.slots[(detail::key_mix(key) * table.multiplier) >> table.shift];
+  if (slot != 0 && table.fields[slot - 1].key == key) return slot - 1;
   return no_field;
 }
 
