@@ -52,6 +52,7 @@ const std::string& asset_index_text() {
 
 // Every reader below fills these records and refuses a document without both fields of an object.
 bool read_ours(const std::string& text, AssetIndex& out) {
+  out.objects.clear();  // as the others do, so that each reuses the memory just freed
   auto index = qm::json::read<AssetIndex>(text);
   if (!index) return false;
   out = std::move(*index);
@@ -134,17 +135,15 @@ bool scan_ours(const std::string& text, std::uint64_t& total) {
   auto object = [&](std::string_view) {
     if (reader.peek() != '{') return qm::json::Result<void>(std::unexpected(reader.mismatch("a map")));
     return reader.each_member([&](std::string_view key) -> qm::json::Result<void> {
-      const int c = reader.peek();
-      if (key == "hash" && c == '"') {
+      if (key == "hash" && reader.peek() == '"') {
         auto value = reader.string();
         if (!value) return std::unexpected(std::move(value).error());
         total += value->size();
         return {};
       }
-      if (!qm::json::Reader::starts_number(c)) return std::unexpected(reader.mismatch("u64"));
-      auto value = reader.number();
-      if (!value) return std::unexpected(std::move(value).error());
-      total += std::get<std::uint64_t>(*value);
+      std::uint64_t value = 0;
+      QM_JSON_TRY(qm::json::Kind<std::uint64_t>::read(reader, value));
+      total += value;
       return {};
     });
   };
@@ -269,7 +268,7 @@ struct Pair {
 
 template <class Ours, class Theirs>
 Pair alternating_medians(Ours ours, Theirs theirs) {
-  constexpr int rounds = 9;
+  constexpr int rounds = 15;
   constexpr int passes = 40;
   auto time = [](auto& pass) {
     const auto start = std::chrono::steady_clock::now();

@@ -77,26 +77,6 @@ Result<Reader::NumberText> Reader::scan_number() {
   return number;
 }
 
-bool Reader::scan_short_integer(std::uint64_t& magnitude, bool& negative, std::size_t& after) const {
-  constexpr std::size_t most_digits = 19;  // below 2^64 whatever they are
-  const std::size_t size = text_.size();
-  std::size_t at = pos_;
-  negative = text_[at] == '-';
-  if (negative) ++at;
-  const std::size_t first = at;
-  std::uint64_t value = 0;
-  while (at < size && at - first <= most_digits && is_digit(text_[at])) {
-    value = value * 10 + static_cast<std::uint64_t>(text_[at] - '0');
-    ++at;
-  }
-  const std::size_t digits = at - first;
-  if (digits == 0 || digits > most_digits || (digits > 1 && text_[first] == '0')) return false;
-  if (at < size && (text_[at] == '.' || text_[at] == 'e' || text_[at] == 'E')) return false;
-  magnitude = value;
-  after = at;
-  return true;
-}
-
 Result<Number> Reader::convert_number(const NumberText& number) {
   constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
   if (number.integral && !number.overflow) {

@@ -209,7 +209,18 @@ class Reader {
   Result<Number> convert_number(const NumberText& text);
   // The digits of an integer of at most 19 digits with no fraction or exponent, not taken; false
   // for any other number.
-  bool scan_short_integer(std::uint64_t& magnitude, bool& negative, std::size_t& after) const;
+  bool scan_short_integer(std::uint64_t& magnitude, bool& negative, std::size_t& after) const {
+    constexpr std::size_t most_digits = 19;  // below 2^64 whatever they are
+    std::size_t at = pos_;
+    negative = text_[at] == '-';
+    if (negative) ++at;
+    const std::size_t digits = detail::digit_run(text_, at, most_digits + 1, magnitude);
+    if (digits == 0 || digits > most_digits || (digits > 1 && text_[at] == '0')) return false;
+    at += digits;
+    if (at < text_.size() && (text_[at] == '.' || text_[at] == 'e' || text_[at] == 'E')) return false;
+    after = at;
+    return true;
+  }
   Result<void> expect_literal(std::string_view rest);
   Result<void> skip_string();
   // The string from where its plain first run ended: escapes, UTF-8 checks and faults.

@@ -1,7 +1,11 @@
 #pragma once
-// Finding where the plain bytes of a string end, sixteen bytes at a time where the processor allows.
+// Finding where the plain bytes of a string end, sixteen bytes at a time where the processor allows,
+// and the value of a run of decimal digits, eight at a time.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -49,6 +53,42 @@ inline std::size_t string_run(std::string_view text, std::size_t from) {
 #endif
   while (at < size && !ends_run<stop>(static_cast<unsigned char>(data[at]))) ++at;
   return at;
+}
+
+// The digits at `at`, at most `most` of them (19 or fewer, so that no value overflows): their
+// count, and their value in `value`.
+inline std::size_t digit_run(std::string_view text, std::size_t at, std::size_t most, std::uint64_t& value) {
+  const std::size_t from = at;
+  const std::size_t last = at + std::min(most, text.size() - at);
+  std::uint64_t sum = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (last - at >= 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + at, sizeof word);
+      word ^= 0x3030303030303030;  // a digit byte becomes its value, any other byte above 9
+      // The lowest flagged byte is the first that is no digit; carries only reach bytes above it.
+      const std::uint64_t other = ((word + 0x7676767676767676) | word) & 0x8080808080808080;
+      const std::size_t count = other == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(other)) / 8;
+      if (count > 0) {
+        // Left-aligned, the missing leading digits read as zeros.
+        word <<= 8 * (8 - count);
+        word = (word * 10 + (word >> 8)) & 0x00FF00FF00FF00FF;
+        word = (word * 100 + (word >> 16)) & 0x0000FFFF0000FFFF;
+        sum = (word * 10000 + (word >> 32)) & 0xFFFFFFFF;
+      }
+      at += count;
+      if (count < 8) {
+        value = sum;
+        return at - from;
+      }
+    }
+  }
+  while (at < last && static_cast<unsigned char>(text[at] - '0') <= 9) {
+    sum = sum * 10 + static_cast<std::uint64_t>(text[at] - '0');
+    ++at;
+  }
+  value = sum;
+  return at - from;
 }
 
 }  // namespace qm::json::detail

@@ -20,6 +20,8 @@ std::size_t field_index(const RecordTable& table, std::string_view key) {
 // At the end of the object form: the first absent required field fails, the others take their
 // absent value.
 Result<void> complete_absent(const RecordTable& table, std::uint64_t seen, void* record) {
+  const std::size_t count = table.fields.size();
+  if (seen == (count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1)) return {};
   for (std::size_t i = 0; i < table.fields.size(); ++i) {
     if (seen & (std::uint64_t{1} << i)) continue;
     const FieldOps& field = table.fields[i];
