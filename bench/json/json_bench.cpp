@@ -1,6 +1,7 @@
 // Reading an asset index into records: our reader against simdjson's ondemand, rapidjson and
 // nlohmann::json building the same records from the same bytes. After the benchmark table it times
 // ours and simdjson's in alternating rounds and prints their ratio, the goal's figure.
+// Run: build/bench/json/bench_json (--benchmark_filter=none for the ratio lines alone).
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
 
@@ -59,8 +60,10 @@ bool read_ours(const std::string& text, AssetIndex& out) {
   return true;
 }
 
-bool read_simdjson(simdjson::ondemand::parser& parser, const simdjson::padded_string& text, AssetIndex& out) {
-  out.objects.clear();
+// The objects of an asset index through simdjson: `sink.object(name)` gives where an object's fields
+// go, `sink.hash` and `sink.size` take them; an object without both fails.
+template <class Sink>
+bool walk_simdjson(simdjson::ondemand::parser& parser, const simdjson::padded_string& text, Sink& sink) {
   simdjson::ondemand::document doc;
   if (parser.iterate(text).get(doc)) return false;
   simdjson::ondemand::object objects;
@@ -69,7 +72,7 @@ bool read_simdjson(simdjson::ondemand::parser& parser, const simdjson::padded_st
     std::string_view name;
     simdjson::ondemand::object fields;
     if (member.unescaped_key().get(name) || member.value().get_object().get(fields)) return false;
-    AssetObject& object = out.objects[std::string(name)];
+    auto& object = sink.object(name);
     bool hash = false;
     bool size = false;
     for (auto field : fields) {
@@ -78,16 +81,29 @@ bool read_simdjson(simdjson::ondemand::parser& parser, const simdjson::padded_st
       if (key == "hash") {
         std::string_view value;
         if (field.value().get_string().get(value)) return false;
-        object.hash.assign(value);
+        sink.hash(object, value);
         hash = true;
       } else if (key == "size") {
-        if (field.value().get_uint64().get(object.size)) return false;
+        std::uint64_t value = 0;
+        if (field.value().get_uint64().get(value)) return false;
+        sink.size(object, value);
         size = true;
       }
     }
     if (!hash || !size) return false;
   }
   return true;
+}
+
+bool read_simdjson(simdjson::ondemand::parser& parser, const simdjson::padded_string& text, AssetIndex& out) {
+  out.objects.clear();
+  struct Records {
+    AssetIndex& out;
+    AssetObject& object(std::string_view name) { return out.objects[std::string(name)]; }
+    void hash(AssetObject& object, std::string_view value) { object.hash.assign(value); }
+    void size(AssetObject& object, std::uint64_t value) { object.size = value; }
+  } records{out};
+  return walk_simdjson(parser, text, records);
 }
 
 bool read_rapidjson(const std::string& text, AssetIndex& out) {
@@ -155,28 +171,13 @@ bool scan_ours(const std::string& text, std::uint64_t& total) {
 }
 
 bool scan_simdjson(simdjson::ondemand::parser& parser, const simdjson::padded_string& text, std::uint64_t& total) {
-  simdjson::ondemand::document doc;
-  if (parser.iterate(text).get(doc)) return false;
-  simdjson::ondemand::object objects;
-  if (doc["objects"].get_object().get(objects)) return false;
-  for (auto member : objects) {
-    simdjson::ondemand::object fields;
-    if (member.value().get_object().get(fields)) return false;
-    for (auto field : fields) {
-      std::string_view key;
-      if (field.unescaped_key().get(key)) return false;
-      if (key == "hash") {
-        std::string_view value;
-        if (field.value().get_string().get(value)) return false;
-        total += value.size();
-      } else {
-        std::uint64_t value = 0;
-        if (field.value().get_uint64().get(value)) return false;
-        total += value;
-      }
-    }
-  }
-  return true;
+  struct Sums {
+    std::uint64_t& total;
+    Sums& object(std::string_view) { return *this; }
+    void hash(Sums&, std::string_view value) { total += value.size(); }
+    void size(Sums&, std::uint64_t value) { total += value; }
+  } sums{total};
+  return walk_simdjson(parser, text, sums);
 }
 
 simdjson::ondemand::parser& simdjson_parser() {
