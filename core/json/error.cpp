@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/json/reader/number_text.hpp"
+#include "core/text/utf8.hpp"
 
 namespace qm::json {
 
@@ -13,22 +14,9 @@ std::string Error::to_string() const {
 
 namespace {
 
-constexpr std::string_view cut_mark = "…";
+std::string_view quoted_part(std::string_view text) { return text::whole_front(text, quoted_text_bytes); }
 
-// The longest prefix of at most quoted_text_bytes bytes that ends at a code point boundary.
-std::string_view quoted_part(std::string_view text) {
-  if (text.size() <= quoted_text_bytes) return text;
-  std::size_t end = quoted_text_bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
-std::string quoted(std::string_view text) {
-  const std::string_view part = quoted_part(text);
-  std::string out(part);
-  if (part.size() < text.size()) out += cut_mark;
-  return out;
-}
+std::string quoted(std::string_view text) { return text::shortened(text, quoted_text_bytes); }
 
 // Decodes one UTF-8 sequence of a text already checked to be UTF-8.
 char32_t next_code_point(std::string_view text, std::size_t& i) {
@@ -143,7 +131,7 @@ std::string found_string(std::string_view text) {
     const char32_t cp = next_code_point(part, i);
     append_debug_escaped(out, cp, part.substr(start, i - start));
   }
-  if (part.size() < text.size()) out += cut_mark;
+  if (part.size() < text.size()) out += text::cut_mark;
   out.push_back('"');
   return out;
 }
