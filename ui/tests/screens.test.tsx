@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/preact";
+import { render as renderWithoutAct } from "preact";
 import type { GameServer, Settings } from "../src/api/types";
 import { HomePage } from "../src/pages/home/HomePage";
 import { preselectVersion, serverPlayLabel } from "../src/pages/home/versionChoice";
@@ -112,6 +113,18 @@ describe("game log", () => {
     act(() => applyGameEvent({ event: "log", data: { stream: "stderr", line: "  indented error" } }));
     expect(screen.getByText("indented error", { exact: false }).className).toContain("text-danger");
     expect(scrolled.mock.calls.length).toBe(before + 1);
+  });
+
+  it("draws the lines that came between its first render and its subscription", async () => {
+    const root = document.body.appendChild(document.createElement("div"));
+    // Outside act the page subscribes only after the next frame, as it does in the window.
+    renderWithoutAct(<GameLogPage />, root);
+    const lines = ["first", "second", "third"];
+    for (const line of lines) applyGameEvent({ event: "log", data: { stream: "stdout", line } });
+    const shown = () => [...root.querySelectorAll(".log-line")].map((row) => row.textContent);
+    await waitFor(() => expect(shown()).toEqual(lines));
+    renderWithoutAct(null, root);
+    root.remove();
   });
 });
 

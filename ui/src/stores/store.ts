@@ -1,4 +1,4 @@
-import { useEffect, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 
 export type Listener = () => void;
 
@@ -35,7 +35,15 @@ export function createStore<S extends object>(initial: S): Store<S> {
 
 /** The store's current state, re-rendering the component on every change. */
 export function useStore<S>(store: ReadableStore<S>): S {
+  const state = store.get();
   const [, setTick] = useState(0);
-  useEffect(() => store.subscribe(() => setTick((tick) => tick + 1)), [store]);
-  return store.get();
+  const drawn = useRef(state);
+  drawn.current = state;
+  useEffect(() => {
+    const stop = store.subscribe(() => setTick((tick) => tick + 1));
+    // The subscription comes after the first paint: a change made before it is drawn now.
+    if (store.get() !== drawn.current) setTick((tick) => tick + 1);
+    return stop;
+  }, [store]);
+  return state;
 }
