@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "platform/process/child_io.hpp"
 #include "platform/linux/handles.hpp"
@@ -25,7 +26,8 @@ ProcessError step_error(ProcessError::Step step, int code) {
 
 // Both streams are polled together, so neither pipe fills while the other is waited on.
 std::expected<void, ProcessError> read_to_end(Child::Handles& handles, const ChunkSink& sink) {
-  std::array<char, 64 * 1024> buffer;
+  // As large as the pipes, so that one read takes all that waits in one.
+  std::vector<char> buffer(1 << 20);
   while (handles.out >= 0 || handles.err >= 0) {
     std::array<pollfd, 2> polled{};
     std::array<int*, 2> owner{};

@@ -123,8 +123,7 @@ void ReplyBox::close() {
 
 void flush(ReplyBox& replies, EventQueue& events, const DeliverMessages& deliver, const SendAnswer& send) {
   auto answers = replies.take();
-  std::vector<ChannelMessage> messages;
-  events.drain([&](const ChannelMessage& message) { messages.push_back(message); });
+  const auto messages = events.take();
   if (!messages.empty()) deliver(messages);
   for (auto& [call, answer] : answers) send(call, std::move(answer));
 }
