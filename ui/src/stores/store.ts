@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "preact/hooks";
+import { nextFrame } from "./frame";
 
 export type Listener = () => void;
 
@@ -10,12 +11,27 @@ export interface ReadableStore<S> {
 export interface Store<S> extends ReadableStore<S> {
   set(next: S): void;
   update(change: Partial<S>): void;
+  /**
+   * As update, but the listeners hear of it at a coming frame, once for all the changes made until
+   * then, and at most once in framedNoticeMs.
+   */
+  updateByFrame(change: Partial<S>): void;
 }
+
+// A game that prints thousands of lines a second is drawn ten times a second: drawing at every
+// frame would leave the page no time to take the lines in.
+export const framedNoticeMs = 100;
 
 export function createStore<S extends object>(initial: S): Store<S> {
   let state = initial;
+  let heard = initial; // the state the listeners were last told of
+  let framePending = false;
+  let framedAt = -Infinity; // when listeners last heard of framed changes
   const listeners = new Set<Listener>();
-  const notify = () => [...listeners].forEach((listener) => listener());
+  const notify = () => {
+    heard = state;
+    [...listeners].forEach((listener) => listener());
+  };
   return {
     get: () => state,
     set(next) {
@@ -25,6 +41,16 @@ export function createStore<S extends object>(initial: S): Store<S> {
     update(change) {
       state = { ...state, ...change };
       notify();
+    },
+    updateByFrame(change) {
+      state = { ...state, ...change };
+      if (framePending) return;
+      framePending = true;
+      nextFrame(() => {
+        framePending = false;
+        framedAt = performance.now();
+        if (heard !== state) notify();
+      }, framedAt + framedNoticeMs);
     },
     subscribe(listener) {
       listeners.add(listener);
