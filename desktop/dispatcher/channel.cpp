@@ -1,5 +1,6 @@
 #include "desktop/dispatcher/channel.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace qm::desktop {
@@ -22,6 +23,9 @@ bool EventQueue::push_all(ChannelId channel, std::vector<std::string> messages) 
   if (closed_) return false;
   if (messages.empty()) return true;
   const bool was_empty = queue_.empty();
+  // Room for the batch at once, still growing by doubling when batches pile up.
+  if (const auto needed = queue_.size() + messages.size(); needed > queue_.capacity())
+    queue_.reserve(std::max(needed, 2 * queue_.capacity()));
   for (auto& json : messages) queue_.push_back(ChannelMessage{channel, std::move(json)});
   if (was_empty && wake_) wake_();
   return true;
