@@ -88,7 +88,7 @@ const std::string& loader_guava_bytes() {
 
 FakeGameServices::FakeGameServices() {
   serve_version();
-  serve_java();
+  serve_java_running(test_java);
 }
 
 core::Services FakeGameServices::services() const {
@@ -148,12 +148,13 @@ void FakeGameServices::serve_assets(core::VersionDetails& version) {
                          .url = server.url("/game/indexes/5.json")};
 }
 
-// A runtime whose java hands over to the machine's JDK: quick to pack, and the game runs for real.
-void FakeGameServices::serve_java() {
+// A runtime whose java hands over to another program, by default the machine's JDK: quick to pack,
+// and the game runs for real.
+void FakeGameServices::serve_java_running(const std::string& program) {
   const std::string archive = make_archive(
       ArchiveKind::tar_gz,
       {ArchiveEntry::directory("jdk-17.0.9+9-jre/"), ArchiveEntry::directory("jdk-17.0.9+9-jre/bin/"),
-       ArchiveEntry::file("jdk-17.0.9+9-jre/bin/java", fmt::format("#!/bin/sh\nexec {} \"$@\"\n", test_java), 0755),
+       ArchiveEntry::file("jdk-17.0.9+9-jre/bin/java", fmt::format("#!/bin/sh\nexec {} \"$@\"\n", program), 0755),
        ArchiveEntry::file("jdk-17.0.9+9-jre/release", "JAVA_VERSION=\"17.0.9\"\n")});
   server.answer("/java/jre17.tar.gz", Answer::with_body(200, archive));
   server.answer("/v3/assets/latest/17/hotspot",
