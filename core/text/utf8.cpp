@@ -104,4 +104,21 @@ std::string lossy(std::string_view bytes) {
   return out;
 }
 
+std::string_view whole_front(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const auto scalar = front_scalar(text.substr(end));
+    const std::size_t length = scalar ? scalar->bytes.size() : 1;
+    if (end + length > max_bytes) break;
+    end += length;
+  }
+  return text.substr(0, end);
+}
+
+std::string shortened(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  return std::string(whole_front(text, max_bytes)).append(cut_mark);
+}
+
 }  // namespace qm::text

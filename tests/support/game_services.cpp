@@ -73,10 +73,10 @@ std::string manifest_json(const std::string& url, const std::string& sha1) {
                      game_version, text(url), sha1);
 }
 
-std::string maven_library(const FakeHttpServer& server, std::string_view name, const std::string* sha1_of) {
-  if (!sha1_of) return fmt::format(R"({{"name":"{}","url":{}}})", name, text(server.url("/maven/")));
+std::string maven_library(const FakeHttpServer& server, std::string_view name, const std::string* hashed_bytes) {
+  if (!hashed_bytes) return fmt::format(R"({{"name":"{}","url":{}}})", name, text(server.url("/maven/")));
   return fmt::format(R"({{"name":"{}","url":{},"sha1":"{}","size":{}}})", name, text(server.url("/maven/")),
-                     sha1_hex(*sha1_of), sha1_of->size());
+                     sha1_hex(*hashed_bytes), hashed_bytes->size());
 }
 
 const std::string& loader_guava_bytes() {

@@ -183,6 +183,13 @@ TEST_F(InstalledBuild, WhileAGameRunsTheUpdateWaits) {
 
 class PortableBuild : public ::testing::Test {
  protected:
+  PortableBuild() {
+    fs::create_directories(temp());
+    env.set("TMPDIR", temp().string());
+  }
+  // Where the download waits until the executable is found.
+  fs::path temp() const { return f.dir_ / "tmp"; }
+
   // Offers a portable file with this content, signed by the test's key.
   void offer_portable(const std::string& new_build) {
     const std::string signature = f.serve_signed("/portable.exe", new_build);
@@ -192,6 +199,7 @@ class PortableBuild : public ::testing::Test {
   }
 
   UpdateFixture f;
+  qm::test::ScopedEnv env;
   const qm::desktop::SwapPaths paths = qm::desktop::swap_paths(f.executable());
 };
 
@@ -214,6 +222,7 @@ TEST_F(PortableBuild, SwapsTheExecutableStartsItAndExits) {
   const std::string size = std::to_string(new_build.size());
   EXPECT_EQ(event_summary(f.channel.messages),
             (std::vector<std::string>{"progress " + size + "/" + size, "installing"}));
+  EXPECT_TRUE(fs::is_empty(temp())) << "the download was moved, not copied";
 }
 
 TEST_F(PortableBuild, WithoutASignedPortableFileTheOfferIsUsedUp) {
@@ -254,6 +263,11 @@ TEST_F(PortableBuild, AnExecutableThatCannotBeFoundKeepsTheUpdate) {
   EXPECT_EQ(f.install(), std::unexpected(CommandError{
                              "update", "could not replace the launcher file: No such file or directory"}));
   EXPECT_TRUE(f.pending.take().has_value());
+  // The executable is looked for once the download is in, "installing" sent.
+  EXPECT_EQ(f.server.requests_to("/portable.exe").size(), 1u);
+  EXPECT_EQ(event_summary(f.channel.messages), (std::vector<std::string>{"progress 9/9", "installing"}));
+  EXPECT_TRUE(fs::is_empty(temp()));
+  EXPECT_EQ(read_file(f.executable()), "the running build");
 }
 
 TEST_F(PortableBuild, ANewBuildThatCannotStartStaysInPlace) {
