@@ -1,11 +1,19 @@
 #pragma once
 // Sets or removes environment variables while it lives and puts the earlier values back after.
+// Names and values are UTF-8. On Windows the C runtime, which std::getenv reads, holds no empty
+// variable: setting one to "" removes it there (empty_values_kept says which way it goes).
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace qm::test {
+
+#if defined(_WIN32)
+inline constexpr bool empty_values_kept = false;
+#else
+inline constexpr bool empty_values_kept = true;
+#endif
 
 class ScopedEnv {
  public:
