@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -70,6 +72,9 @@ TEST(OfflineUuid, DerivesTheUuidOfExactlyTheNicknameOrRefusesIt) {
   }
 }
 
+// The browser is started through xdg-open found on PATH, which these tests replace; on Windows the
+// shell opens it, which platform_windows tests with a stand-in for the shell call.
+#if !defined(_WIN32)
 // A stand-in for xdg-open that writes the count of its arguments and each of them to a file.
 class FakeOpener {
  public:
@@ -97,6 +102,8 @@ class FakeOpener {
   qm::test::ScopedEnv env_;
 };
 
+#endif
+
 Answer open(DispatchHarness& shell, const std::string& url) {
   qm::json::Object args;
   args.insert("url", url);
@@ -104,15 +111,20 @@ Answer open(DispatchHarness& shell, const std::string& url) {
 }
 
 TEST(OpenExternal, RefusesAnythingButATrimmedHttpsAddressWithoutWhiteSpace) {
+#if !defined(_WIN32)
   FakeOpener opener;
+#endif
   DispatchHarness shell;
   const std::string refused[] = {"HTTPS://x", "Https://x", "http://x", "", " \t ", "ftp://x", "https:/x",
                                  "https://exa mple.com", "https://x\u00a0y", "https://x\u2003y", "mailto:a@b"};
   for (const auto& url : refused)
     EXPECT_EQ(open(shell, url), Answer(CommandError{"launcher", "only https links can be opened"})) << url;
+#if !defined(_WIN32)
   EXPECT_FALSE(opener.started());
+#endif
 }
 
+#if !defined(_WIN32)
 struct OpenCase {
   std::string url;
   std::string handed_over;
@@ -140,5 +152,7 @@ TEST(OpenExternal, ABrowserThatCannotBeStartedIsALauncherError) {
   EXPECT_EQ(open(shell, "https://example.com"),
             Answer(CommandError{"launcher", "could not open the browser: xdg-open was not found on PATH"}));
 }
+
+#endif
 
 }  // namespace
