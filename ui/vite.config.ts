@@ -21,5 +21,7 @@ export default defineConfig({
     environment: "jsdom",
     setupFiles: ["tests/setup.ts"],
     include: ["tests/**/*.test.{ts,tsx}"],
+    // Role queries over long lists are slow in jsdom; a busy build machine must not fail them on time.
+    testTimeout: 20000,
   },
 });

@@ -5,6 +5,7 @@ import { HomePage } from "../src/pages/home/HomePage";
 import { preselectVersion, serverPlayLabel } from "../src/pages/home/versionChoice";
 import { GameLogPage } from "../src/pages/GameLogPage";
 import { memoryCaption, SettingsPage } from "../src/pages/SettingsPage";
+import { textDictionary } from "../src/i18n/texts";
 import { accountStore } from "../src/stores/account";
 import { applyGameEvent, gameStore } from "../src/stores/game";
 import { fakeBridge } from "./fakeBridge";
@@ -125,6 +126,10 @@ describe("settings", () => {
     expect(memoryCaption(mb)).toBe(caption);
   });
 
+  it("writes the memory unit in the page's language", () => {
+    expect(memoryCaption(4096, textDictionary.ru.settings.gigabytes)).toBe("4.0 ГБ");
+  });
+
   async function openSettings(loaded: Settings) {
     fakeBridge.answer("get_settings", loaded).answer("app_info", { launcherVersion: "0.1.43", coreVersion: "0.1.0", dataDir: null, os: "linux", arch: "x86_64" });
     fakeBridge.on("offline_uuid", ({ nickname }) => ({ nickname, offlineUuid: `uuid-of-${nickname}` }));
@@ -163,6 +168,22 @@ describe("settings", () => {
     const field = screen.getByLabelText("Parallel downloads") as HTMLInputElement;
     fireEvent.input(field, { target: { value } });
     expect(field.form!.checkValidity()).toBe(false);
+  });
+
+  it.each([
+    ["installing", true],
+    ["running", true],
+    ["idle", false],
+    ["exited", false],
+    ["error", false],
+  ] as const)("while the game session is %s, the language choice is locked: %s", async (phase, locked) => {
+    gameStore.update({ phase });
+    await openSettings(settings);
+    const language = screen.getByLabelText("Language") as HTMLSelectElement;
+    expect(language.disabled).toBe(locked);
+    expect(screen.queryByText("The language can change once the game has closed.") !== null).toBe(locked);
+    act(() => gameStore.update({ phase: locked ? "exited" : "running" }));
+    expect(language.disabled).toBe(!locked);
   });
 
   it("keeps a stored memory above the slider's end unless the slider moves", async () => {

@@ -1,8 +1,8 @@
-import type { Currency, GrantInput } from "../../api/types";
-import { formatText, texts } from "../../i18n/texts";
-import { currencyName } from "../../theme/Amount";
-import { formatNumber } from "../../theme/format";
-import { nonEmptyLines, parseIntOrNull } from "./numbers";
+import type { Currency, GrantInput } from "../../../api/types";
+import { formatText, texts } from "../../../i18n/texts";
+import { currencyName } from "../../../theme/Amount";
+import { formatNumber } from "../../../theme/format";
+import { nonEmptyLines, parseIntOrNull } from "../fields/numbers";
 
 export type GrantTarget = GrantInput["to"];
 

@@ -1,8 +1,8 @@
 import { useState } from "preact/hooks";
-import type { Role } from "../../api/types";
-import { texts } from "../../i18n/texts";
-import { dangerButtonStyle, fieldLabelStyle, inputStyle, secondaryButtonStyle } from "../../theme/styles";
-import { toIsoOrNull } from "../../theme/format";
+import type { Role } from "../../../api/types";
+import { texts } from "../../../i18n/texts";
+import { dangerButtonStyle, fieldLabelStyle, inputStyle, secondaryButtonStyle } from "../../../theme/styles";
+import { toIsoOrNull } from "../../../theme/format";
 
 const submitted = (event: Event, action: () => void) => {
   event.preventDefault();

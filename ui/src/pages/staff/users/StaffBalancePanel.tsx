@@ -1,17 +1,17 @@
 import { useEffect, useState } from "preact/hooks";
-import { commandApi } from "../../api";
-import { describeError } from "../../api/errors";
-import type { Currency, Entitlement, UserBalance } from "../../api/types";
-import { formatText, texts } from "../../i18n/texts";
-import { withReauth } from "../../stores/reauth";
-import { Amount } from "../../theme/Amount";
-import { formatDateTime } from "../../theme/format";
-import { Notice } from "../../theme/Notice";
-import { badgeStyle, fieldLabelStyle, inputStyle, panelStyle, panelTitleStyle, primaryButtonStyle, smallButtonStyle } from "../../theme/styles";
-import { LedgerList } from "../account/lists";
-import { OrderList } from "../store/parts";
-import { useSingleFlight } from "./busy";
-import { IntegerInput } from "./IntegerInput";
+import { commandApi } from "../../../api";
+import { describeError } from "../../../api/errors";
+import type { Currency, Entitlement, UserBalance } from "../../../api/types";
+import { formatText, texts } from "../../../i18n/texts";
+import { withReauth } from "../../../stores/reauth";
+import { Amount } from "../../../theme/Amount";
+import { formatDateTime } from "../../../theme/format";
+import { Notice } from "../../../theme/Notice";
+import { badgeStyle, fieldLabelStyle, inputStyle, panelStyle, panelTitleStyle, primaryButtonStyle, smallButtonStyle } from "../../../theme/styles";
+import { LedgerList } from "../../account/lists";
+import { OrderList } from "../../store/parts";
+import { useSingleFlight } from "../../../theme/singleFlight";
+import { IntegerInput } from "../fields/IntegerInput";
 
 export function StaffEntitlementList(props: { items: readonly Entitlement[]; busy: boolean; onRevoke: (item: Entitlement) => void }) {
   return (

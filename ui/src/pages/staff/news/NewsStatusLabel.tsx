@@ -1,5 +1,5 @@
-import type { NewsItem } from "../../api/types";
-import { texts } from "../../i18n/texts";
+import type { NewsItem } from "../../../api/types";
+import { texts } from "../../../i18n/texts";
 
 const tones = { draft: "text-muted", scheduled: "text-accent", published: "text-ok" } as const;
 

@@ -1,7 +1,7 @@
 import { useState } from "preact/hooks";
-import type { BanRecord } from "../../api/types";
-import { texts } from "../../i18n/texts";
-import { formatDateTime, isPermanentBan } from "../../theme/format";
+import type { BanRecord } from "../../../api/types";
+import { texts } from "../../../i18n/texts";
+import { formatDateTime, isPermanentBan } from "../../../theme/format";
 
 export type BanStatus = "lifted" | "expired" | "active";
 

@@ -1,11 +1,11 @@
 import { useEffect, useState } from "preact/hooks";
-import { commandApi } from "../../api";
-import { describeError } from "../../api/errors";
-import type { Stats } from "../../api/types";
-import { texts } from "../../i18n/texts";
-import { formatNumber } from "../../theme/format";
-import { Notice } from "../../theme/Notice";
-import { panelStyle, panelTitleStyle } from "../../theme/styles";
+import { commandApi } from "../../../api";
+import { describeError } from "../../../api/errors";
+import type { Stats } from "../../../api/types";
+import { texts } from "../../../i18n/texts";
+import { formatNumber } from "../../../theme/format";
+import { Notice } from "../../../theme/Notice";
+import { panelStyle, panelTitleStyle } from "../../../theme/styles";
 
 type DayCount = Stats["registrations"][number];
 

@@ -1,15 +1,15 @@
 import { useEffect, useState } from "preact/hooks";
-import { commandApi } from "../../api";
-import { describeError } from "../../api/errors";
-import type { Me, UserCard, UserSummary } from "../../api/types";
-import { texts } from "../../i18n/texts";
-import { withReauth } from "../../stores/reauth";
-import { formatDateTime, isPermanentBan } from "../../theme/format";
-import { Notice, NoteNotice, type Note } from "../../theme/Notice";
-import { panelStyle, panelTitleStyle, secondaryButtonStyle } from "../../theme/styles";
-import { NicknameHistoryList, SignInList } from "../account/lists";
+import { commandApi } from "../../../api";
+import { describeError } from "../../../api/errors";
+import type { Me, UserCard, UserSummary } from "../../../api/types";
+import { texts } from "../../../i18n/texts";
+import { withReauth } from "../../../stores/reauth";
+import { formatDateTime, isPermanentBan } from "../../../theme/format";
+import { Notice, NoteNotice, type Note } from "../../../theme/Notice";
+import { panelStyle, panelTitleStyle, secondaryButtonStyle } from "../../../theme/styles";
+import { NicknameHistoryList, SignInList } from "../../account/lists";
 import { BanHistoryList } from "./BanHistoryList";
-import { isAdmin } from "./context";
+import { isAdmin } from "../context";
 import { StaffBalancePanel } from "./StaffBalancePanel";
 import { StaffBanForm, StaffNicknameForm, StaffRoleForm } from "./userForms";
 

@@ -1,6 +1,6 @@
 import type { JSX } from "preact";
 import { useLayoutEffect, useRef } from "preact/hooks";
-import { inputStyle } from "../../theme/styles";
+import { inputStyle } from "../../../theme/styles";
 import { integerFieldMessage } from "./numbers";
 
 type Props = Omit<JSX.InputHTMLAttributes<HTMLInputElement>, "value" | "onInput"> & {

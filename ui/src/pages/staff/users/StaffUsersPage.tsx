@@ -1,11 +1,11 @@
 import { useEffect, useState } from "preact/hooks";
-import { commandApi } from "../../api";
-import { describeError } from "../../api/errors";
-import type { UserSummary } from "../../api/types";
-import { formatText, texts } from "../../i18n/texts";
-import { Notice } from "../../theme/Notice";
-import { inputStyle } from "../../theme/styles";
-import { useStaffMe } from "./context";
+import { commandApi } from "../../../api";
+import { describeError } from "../../../api/errors";
+import type { UserSummary } from "../../../api/types";
+import { formatText, texts } from "../../../i18n/texts";
+import { Notice } from "../../../theme/Notice";
+import { inputStyle } from "../../../theme/styles";
+import { useStaffMe } from "../context";
 import { StaffUserCard } from "./StaffUserCard";
 
 const pageSize = 50;

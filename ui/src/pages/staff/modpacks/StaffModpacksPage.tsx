@@ -1,13 +1,13 @@
 import { useEffect, useState } from "preact/hooks";
-import { commandApi } from "../../api";
-import { describeError } from "../../api/errors";
-import type { Modpack, ModpackInput, NewModpackVersion } from "../../api/types";
-import { formatText, texts } from "../../i18n/texts";
-import { Notice, NoteNotice, type Note } from "../../theme/Notice";
-import { fieldLabelStyle, inputStyle, panelStyle, primaryButtonStyle, secondaryButtonStyle, textareaStyle } from "../../theme/styles";
-import { modpackLoaderLabel } from "../catalog/catalog";
-import { ImageField } from "./ImageField";
-import { slugPattern } from "./patterns";
+import { commandApi } from "../../../api";
+import { describeError } from "../../../api/errors";
+import type { Modpack, ModpackInput, NewModpackVersion } from "../../../api/types";
+import { formatText, texts } from "../../../i18n/texts";
+import { Notice, NoteNotice, type Note } from "../../../theme/Notice";
+import { fieldLabelStyle, inputStyle, panelStyle, primaryButtonStyle, secondaryButtonStyle, textareaStyle } from "../../../theme/styles";
+import { loaderLabel } from "../../../theme/loaderLabel";
+import { ImageField } from "../fields/ImageField";
+import { slugPattern } from "../fields/patterns";
 import { parseVersionFiles } from "./versionFiles";
 
 type Selection = { kind: "new" } | { kind: "edit"; modpack: Modpack } | { kind: "publish"; modpack: Modpack };
@@ -122,7 +122,7 @@ function PublishVersionForm(props: FormProps & { modpack: Modpack }) {
           <select class={inputStyle} value={loaderKind} onChange={(e) => setLoaderKind(e.currentTarget.value)}>
             {modpackLoaderKinds.map((kind) => (
               <option key={kind} value={kind}>
-                {modpackLoaderLabel({ kind, version: null })}
+                {loaderLabel({ kind, version: null })}
               </option>
             ))}
           </select>
@@ -166,7 +166,7 @@ function PublishVersionForm(props: FormProps & { modpack: Modpack }) {
 export function modpackLine(modpack: Modpack): string {
   const latest = modpack.latest;
   const versionText = latest
-    ? `${texts.staff.modpacks.latest} ${latest.version} (${latest.minecraft_version}, ${modpackLoaderLabel(latest.loader)})`
+    ? `${texts.staff.modpacks.latest} ${latest.version} (${latest.minecraft_version}, ${loaderLabel(latest.loader)})`
     : texts.staff.modpacks.none;
   return `${modpack.slug} · ${versionText}${modpack.listed ? "" : ` · ${texts.staff.modpacks.unlisted}`}`;
 }

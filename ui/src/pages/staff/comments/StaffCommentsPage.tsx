@@ -1,12 +1,12 @@
 import { useEffect, useRef, useState } from "preact/hooks";
 import { Eye, EyeOff, Trash2 } from "lucide-preact";
-import { commandApi } from "../../api";
-import { describeError } from "../../api/errors";
-import type { StaffComment } from "../../api/types";
-import { formatText, texts } from "../../i18n/texts";
-import { formatDateTime } from "../../theme/format";
-import { Notice } from "../../theme/Notice";
-import { badgeStyle, dangerButtonStyle, inputStyle, secondaryButtonStyle } from "../../theme/styles";
+import { commandApi } from "../../../api";
+import { describeError } from "../../../api/errors";
+import type { StaffComment } from "../../../api/types";
+import { formatText, texts } from "../../../i18n/texts";
+import { formatDateTime } from "../../../theme/format";
+import { Notice } from "../../../theme/Notice";
+import { badgeStyle, dangerButtonStyle, inputStyle, secondaryButtonStyle } from "../../../theme/styles";
 
 export const commentPageSize = 50;
 export const commentSearchDelayMs = 250;

@@ -1,7 +1,7 @@
 import type { ComponentType } from "preact";
 import type { LucideProps } from "lucide-preact";
 import { Bold, Code, Heading2, Image, Italic, Link, List, ListOrdered, Quote } from "lucide-preact";
-import { texts } from "../../i18n/texts";
+import { texts } from "../../../i18n/texts";
 
 export interface MarkdownTool {
   name: keyof typeof texts.staff.news.tools;

@@ -1,11 +1,11 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { Send } from "lucide-preact";
-import { commandApi } from "../../api";
-import { describeError } from "../../api/errors";
-import type { GameServer } from "../../api/types";
-import { texts } from "../../i18n/texts";
-import { withReauth } from "../../stores/reauth";
-import { Notice } from "../../theme/Notice";
+import { commandApi } from "../../../api";
+import { describeError } from "../../../api/errors";
+import type { GameServer } from "../../../api/types";
+import { texts } from "../../../i18n/texts";
+import { withReauth } from "../../../stores/reauth";
+import { Notice } from "../../../theme/Notice";
 import { appendEntry, pushHistory, quickCommands, stripFormattingCodes, type ConsoleEntry, type ConsoleEntryKind } from "./consoleLog";
 
 export function StaffConsolePage() {

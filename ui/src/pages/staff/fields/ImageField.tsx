@@ -1,10 +1,10 @@
 import { useRef, useState } from "preact/hooks";
 import { ImagePlus, LoaderCircle, X } from "lucide-preact";
-import { commandApi } from "../../api";
-import { describeError } from "../../api/errors";
-import { texts } from "../../i18n/texts";
-import { Notice } from "../../theme/Notice";
-import { inputStyle } from "../../theme/styles";
+import { commandApi } from "../../../api";
+import { describeError } from "../../../api/errors";
+import { texts } from "../../../i18n/texts";
+import { Notice } from "../../../theme/Notice";
+import { inputStyle } from "../../../theme/styles";
 
 export const imageFileTypes = "image/png,image/jpeg,image/webp,image/gif";
 

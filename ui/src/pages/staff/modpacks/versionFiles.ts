@@ -1,4 +1,4 @@
-import type { NewFile } from "../../api/types";
+import type { NewFile } from "../../../api/types";
 
 const sha256 = /^[0-9a-fA-F]{64}$/;
 

@@ -1,12 +1,12 @@
 import { useEffect, useState } from "preact/hooks";
 import { Pin, Trash2 } from "lucide-preact";
-import { commandApi } from "../../api";
-import { describeError } from "../../api/errors";
-import type { NewsItem } from "../../api/types";
-import { texts } from "../../i18n/texts";
-import { formatNewsDate } from "../../news/NewsCard";
-import { Notice } from "../../theme/Notice";
-import { primaryButtonStyle } from "../../theme/styles";
+import { commandApi } from "../../../api";
+import { describeError } from "../../../api/errors";
+import type { NewsItem } from "../../../api/types";
+import { texts } from "../../../i18n/texts";
+import { formatNewsDate } from "../../../news/NewsCard";
+import { Notice } from "../../../theme/Notice";
+import { primaryButtonStyle } from "../../../theme/styles";
 import { NewsStatusLabel } from "./NewsStatusLabel";
 import { StaffNewsEditor } from "./StaffNewsEditor";
 

@@ -1,4 +1,4 @@
-import { texts } from "../../i18n/texts";
+import { texts } from "../../../i18n/texts";
 
 const leadingInteger = /^\s*([+-]?)(\d+)/;
 

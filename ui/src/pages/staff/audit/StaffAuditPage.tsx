@@ -1,17 +1,13 @@
 import { useEffect, useState } from "preact/hooks";
-import { commandApi } from "../../api";
-import { describeError } from "../../api/errors";
-import type { AuditEntry } from "../../api/types";
-import { texts } from "../../i18n/texts";
-import { Notice } from "../../theme/Notice";
-import { inputStyle, secondaryButtonStyle } from "../../theme/styles";
+import { commandApi } from "../../../api";
+import { describeError } from "../../../api/errors";
+import type { AuditEntry } from "../../../api/types";
+import { texts } from "../../../i18n/texts";
+import { formatDateTime } from "../../../theme/format";
+import { Notice } from "../../../theme/Notice";
+import { inputStyle, secondaryButtonStyle } from "../../../theme/styles";
 
 const pageSize = 50;
-
-export function formatAuditTime(value: string): string {
-  const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? value : new Intl.DateTimeFormat(undefined, { dateStyle: "short", timeStyle: "medium" }).format(date);
-}
 
 /** The compact JSON of details worth showing: an object or list with at least one member. */
 export function detailsText(details: unknown): string | null {
@@ -78,7 +74,7 @@ export function StaffAuditPage() {
                 const details = detailsText(entry.details);
                 return (
                   <tr key={entry.id}>
-                    <td class="text-muted staff-nowrap">{formatAuditTime(entry.created_at)}</td>
+                    <td class="text-muted staff-nowrap">{formatDateTime(entry.created_at, "medium")}</td>
                     <td>{entry.actor_nickname ?? texts.staff.audit.system}</td>
                     <td>
                       <span class="staff-mono text-xs semibold text-accent">{entry.action}</span>

@@ -1,14 +1,14 @@
 import { useRef, useState } from "preact/hooks";
-import { commandApi } from "../../api";
-import { describeError } from "../../api/errors";
-import type { NewNews, NewsItem } from "../../api/types";
-import { texts } from "../../i18n/texts";
-import { formatNewsDate } from "../../news/NewsCard";
-import { MarkdownView } from "../../news/markdown";
-import { toIsoOrNull } from "../../theme/format";
-import { Notice } from "../../theme/Notice";
-import { fieldLabelStyle, inputStyle, panelStyle, primaryButtonStyle, secondaryButtonStyle } from "../../theme/styles";
-import { ImageField, firstImageFile } from "./ImageField";
+import { commandApi } from "../../../api";
+import { describeError } from "../../../api/errors";
+import type { NewNews, NewsItem } from "../../../api/types";
+import { texts } from "../../../i18n/texts";
+import { formatNewsDate } from "../../../news/NewsCard";
+import { MarkdownView } from "../../../news/markdown";
+import { toIsoOrNull } from "../../../theme/format";
+import { Notice } from "../../../theme/Notice";
+import { fieldLabelStyle, inputStyle, panelStyle, primaryButtonStyle, secondaryButtonStyle } from "../../../theme/styles";
+import { ImageField, firstImageFile } from "../fields/ImageField";
 import { applyTool, insertImage, markdownTools, type MarkdownTool } from "./markdownTools";
 import { NewsStatusLabel } from "./NewsStatusLabel";
 

@@ -1,6 +1,6 @@
-import type { Product, ProductInput } from "../../api/types";
-import { texts } from "../../i18n/texts";
-import { nonEmptyLines, parseIntOrNull } from "./numbers";
+import type { Product, ProductInput } from "../../../api/types";
+import { texts } from "../../../i18n/texts";
+import { nonEmptyLines, parseIntOrNull } from "../fields/numbers";
 
 export interface ProductForm {
   slug: string;
