@@ -34,6 +34,20 @@ class UnpackTest : public ::testing::TestWithParam<ArchiveKind> {
   }
   // The checks of single links and of links together are the rules of systems whose runtimes hold links.
   bool links_kept() const { return platform::runtime_archive_links_allowed(platform); }
+  // Unpacks each case the archive kind can hold over an old runtime, which every refusal keeps.
+  template <class Case, class Check>
+  void expect_each_refused(const std::vector<Case>& cases, Check check) {
+    write_file(destination / "bin" / "java", "old runtime");
+    for (const auto& c : cases) {
+      if (c.tar_only && GetParam() == ArchiveKind::zip) continue;
+      SCOPED_TRACE(c.name);
+      write_archive(c.entries);
+      const auto result = unpack();
+      ASSERT_FALSE(result.has_value());
+      check(c, result.error());
+      EXPECT_EQ(read_file(destination / "bin" / "java"), "old runtime");
+    }
+  }
 
   platform::Platform platform = platform::current_platform();
   TempDir temp;
@@ -137,23 +151,16 @@ TEST_P(UnpackTest, RefusesEntriesThatLeaveTheWorkFolder) {
        {ArchiveEntry::symlink("jdk/bin/s", "../x"), ArchiveEntry::hardlink("h", "jdk/bin/s")},
        true},
   };
-  write_file(destination / "bin" / "java", "old runtime");
-  for (const auto& c : cases) {
-    if (c.tar_only && GetParam() == ArchiveKind::zip) continue;
-    SCOPED_TRACE(c.name);
-    write_archive(c.entries);
-    const auto result = unpack();
+  expect_each_refused(cases, [&](const RefusedCase& c, const core::CoreError& error) {
     const bool has_link = std::ranges::any_of(c.entries, [](const ArchiveEntry& e) { return e.type != Type::file; });
     const auto fault = has_link && !links_kept() ? core::ArchiveFault::link_refused : core::ArchiveFault::entry_refused;
-    expect_archive_failure(result, make_error_code(fault));
-    if (const auto* bad = result ? nullptr : result.error().get<core::err::BadArchive>()) {
-      EXPECT_TRUE(bad->error.starts_with("entry \"") || bad->error.starts_with("link \""))
-          << bad->error;
+    expect_failure_naming(error, GetParam(), archive, make_error_code(fault));
+    if (const auto* bad = error.get<core::err::BadArchive>()) {
+      EXPECT_TRUE(bad->error.starts_with("entry \"") || bad->error.starts_with("link \"")) << bad->error;
     }
     EXPECT_FALSE(fs::exists(temp / "x"));
     EXPECT_FALSE(fs::exists(temp / "java" / "x"));
-    EXPECT_EQ(read_file(destination / "bin" / "java"), "old runtime");
-  }
+  });
 }
 
 TEST_P(UnpackTest, KeepsLinksThatStayInside) {
@@ -270,19 +277,13 @@ TEST_P(UnpackTest, AWindowsRuntimeRefusesEveryLink) {
        "jdk/bin/java2", "jdk/bin/java", true},
   };
   platform = platform::windows_x86_64();
-  write_file(destination / "bin" / "java", "old runtime");
-  for (const auto& c : cases) {
-    if (c.tar_only && GetParam() == ArchiveKind::zip) continue;
-    SCOPED_TRACE(c.name);
-    write_archive(c.entries);
-    const auto result = unpack();
-    expect_archive_failure(result, make_error_code(core::ArchiveFault::link_refused));
-    if (const auto* bad = result ? nullptr : result.error().get<core::err::BadArchive>()) {
+  expect_each_refused(cases, [&](const LinkCase& c, const core::CoreError& error) {
+    expect_failure_naming(error, GetParam(), archive, make_error_code(core::ArchiveFault::link_refused));
+    if (const auto* bad = error.get<core::err::BadArchive>()) {
       EXPECT_EQ(bad->error, "link \"" + c.link + "\" to \"" + c.target + "\" refused: runtimes for this system hold no links");
     }
-    EXPECT_EQ(read_file(destination / "bin" / "java"), "old runtime");
     EXPECT_EQ(listing(temp / "java"), (std::vector<std::string>{"17", "17.download", "17/bin", "17/bin/java"}));
-  }
+  });
 }
 
 TEST_P(UnpackTest, MissingArchiveIsIoNamingIt) {

@@ -65,24 +65,10 @@ TEST(WindowsFile, ExclusiveCreationRefusesAFileThatIsThere) {
   EXPECT_EQ(read_all(path), "first");
 }
 
-TEST(WindowsFile, FailuresLeaveTheirReasonInErrno) {
-  test::ScratchFolder scratch;
-  const struct {
-    std::filesystem::path path;
-    const char* mode;
-    int reason;
-  } cases[] = {
-      {scratch / "missing", "rb", ENOENT},
-      {scratch / "absent folder" / "file", "wb", ENOENT},
-      {scratch / "absent folder" / "file", "wbx", ENOENT},
-      {scratch / "read", "rx", EINVAL},
-  };
-  for (const auto& c : cases) {
-    errno = 0;
-    File file(open_file(c.path, c.mode));
-    EXPECT_FALSE(file) << test::utf8(c.path) << " " << c.mode;
-    EXPECT_EQ(errno, c.reason) << test::utf8(c.path) << " " << c.mode;
-  }
+// Without the line end and the full stop that the system's messages end with.
+std::string without_end(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
+  return text;
 }
 
 // The system's own text for a code, as FormatMessageW gives it.
@@ -93,37 +79,40 @@ std::string system_text(DWORD code) {
       reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   std::wstring text(buffer, size);
   ::LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L'.')) text.pop_back();
-  return test::utf8(text);
+  return without_end(test::utf8(text));
 }
 
-TEST(WindowsFile, FailuresAreTheSystemsCodesWithItsMessages) {
+// errno as the C library would set it, and last_file_error() the system's own code with its
+// message; a failure the system did not report keeps errno.
+TEST(WindowsFile, FailuresLeaveTheirReasonInErrnoAndTheSystemsCode) {
   test::ScratchFolder scratch;
   const struct {
     std::filesystem::path path;
     const char* mode;
-    DWORD code;
-    std::errc condition;
+    int reason;
+    DWORD code;  // 0: none from the system
   } cases[] = {
-      {scratch / "missing", "rb", ERROR_FILE_NOT_FOUND, std::errc::no_such_file_or_directory},
-      {scratch / "absent folder" / "file", "wb", ERROR_PATH_NOT_FOUND, std::errc::no_such_file_or_directory},
-      {scratch.path(), "rb", ERROR_ACCESS_DENIED, std::errc::permission_denied},
+      {scratch / "missing", "rb", ENOENT, ERROR_FILE_NOT_FOUND},
+      {scratch / "absent folder" / "file", "wb", ENOENT, ERROR_PATH_NOT_FOUND},
+      {scratch / "absent folder" / "file", "wbx", ENOENT, ERROR_PATH_NOT_FOUND},
+      {scratch.path(), "rb", EACCES, ERROR_ACCESS_DENIED},
+      {scratch / "read", "rx", EINVAL, 0},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(test::utf8(c.path) + " " + c.mode);
     clear_file_error();
     File file(open_file(c.path, c.mode));
-    ASSERT_FALSE(file) << test::utf8(c.path);
+    EXPECT_FALSE(file);
+    EXPECT_EQ(errno, c.reason);
     const auto error = last_file_error();
-    EXPECT_EQ(error, std::error_code(static_cast<int>(c.code), std::system_category())) << error.message();
-    EXPECT_EQ(error, c.condition) << error.message();
-    auto text = error.message();
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
-    EXPECT_EQ(text, system_text(c.code));
+    EXPECT_EQ(error, std::error_condition(c.reason, std::generic_category())) << error.message();
+    if (c.code == 0) {
+      EXPECT_EQ(error, std::error_code(c.reason, std::generic_category()));
+    } else {
+      EXPECT_EQ(error, std::error_code(static_cast<int>(c.code), std::system_category())) << error.message();
+      EXPECT_EQ(without_end(error.message()), system_text(c.code));
+    }
   }
-  // A failure the system did not report keeps the C library's errno.
-  clear_file_error();
-  EXPECT_FALSE(File(open_file(scratch / "x", "rx")));
-  EXPECT_EQ(last_file_error(), std::error_code(EINVAL, std::generic_category()));
   clear_file_error();
   EXPECT_EQ(last_file_error(), std::error_code(EIO, std::generic_category()));
 }
