@@ -1,13 +1,8 @@
 #pragma once
-// Writing a downloaded build to disk, with the system's reason when that fails.
+// A downloaded build made runnable.
 #include <filesystem>
-#include <string_view>
-#include <system_error>
 
 namespace qm::desktop {
-
-// Creates the file or replaces its content; an empty code on success.
-std::error_code write_file_bytes(const std::filesystem::path& path, std::string_view bytes);
 
 // Lets the file be run by its owner too; on Windows this changes nothing that matters.
 void allow_running(const std::filesystem::path& path);

@@ -201,6 +201,23 @@ TEST_F(EnsureJavaTest, ATarWithInnerLinksInstallsWithItsLinks) {
   expect_no_leftovers();
 }
 
+// The runtime's platform decides the rule: a Windows runtime holds no links, so one with a link
+// is refused however harmless the link is.
+TEST_F(EnsureJavaTest, AWindowsRuntimeWithALinkIsRefused) {
+  platform = platform::windows_x86_64();
+  auto entries = runtime_entries("jdk", "java.exe");
+  entries.push_back(ArchiveEntry::symlink("jdk/legal/LICENSE", "../release"));
+  serve_runtime("jre.zip", make_archive(ArchiveKind::zip, entries));
+  const auto java = ensure();
+  ASSERT_FALSE(java.has_value()) << "runs " << java->string();
+  const auto* bad = java.error().get<core::err::BadArchive>();
+  ASSERT_NE(bad, nullptr) << java.error().message();
+  EXPECT_TRUE(bad->error.starts_with("link \"jdk/legal/LICENSE\" to \"../release\" refused")) << bad->error;
+  EXPECT_FALSE(fs::exists(temp / "java" / "17"));
+  EXPECT_FALSE(core::find_installed_java(temp.path(), 17, platform));
+  expect_no_leftovers();
+}
+
 TEST_F(EnsureJavaTest, NoFittingBuildNamesThePlatformAndWritesNothing) {
   server.answer(query_path,
                 Answer::with_body(200, R"([{"binary":{"os":"linux","architecture":"x64",)"

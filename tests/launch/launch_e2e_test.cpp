@@ -13,6 +13,7 @@
 #include "core/launch/launch.hpp"
 #include "core/instances/store.hpp"
 #include "core/settings.hpp"
+#include "platform/utf8_path.hpp"
 #include "tests/support/runtime_helpers.hpp"
 #include "tests/support/game_events.hpp"
 #include "tests/support/game_services.hpp"
@@ -230,6 +231,55 @@ TEST_F(LaunchEndToEnd, ForgeIsInstalledWithTheGamesJavaAndStartsThroughItsDocume
   EXPECT_THAT(classpath, Not(HasSubstr("guava-31.1-jre")));
 
   expect_second_install_fetches_nothing(loader::Forge{forge_version});
+}
+
+// A Windows user folder is often named in the user's own script; a narrow path there would go through
+// the ANSI code page and name another folder, or none. Java 17 cannot open a jar below a name with
+// characters beyond U+FFFF (its jar URLs fail to decode them), so the emoji folder is installed into,
+// and the game played from the Cyrillic one.
+TEST_F(LaunchEndToEnd, InstallsAndPlaysUnderAFolderNamedOutsideAscii) {
+  const struct {
+    std::string folder_name;
+    bool played;
+  } cases[] = {{"Пользователь", true}, {"🎮 игры", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder_name);
+    channel.messages.clear();
+    const fs::path folder = data.path() / qm::platform::utf8_path(c.folder_name) / "Quillmarsh";
+    Settings settings;
+    settings.nickname = "Steve";
+    ASSERT_TRUE(store_settings(folder, settings));
+    const auto instance = create_instance_on_disk(folder, "Мир 🎮", game_version, loader::Vanilla{});
+    ASSERT_TRUE(instance) << instance.error().message();
+    const fs::path game_dir = instance_game_dir(folder, instance->id);
+    const auto platform = qm::platform::current_platform();
+
+    if (c.played) {
+      const LaunchContext context{client, folder, platform, fake.services(), {}};
+      const auto exit =
+          launch_game(context, channel, {loader::Vanilla{}, game_version, game_dir, instance->id, std::nullopt}, std::nullopt);
+      ASSERT_TRUE(exit) << exit.error().message();
+      EXPECT_EQ(exit->code, 0) << testing::PrintToString(log_lines(events(), "stderr"));
+      const auto out = log_lines(events(), "stdout");
+      EXPECT_THAT(out, Contains("arg " + qm::platform::path_utf8(game_dir)));
+      EXPECT_THAT(line_after(out, "classpath "), HasSubstr(qm::platform::path_utf8(folder / "libraries" / game_guava)));
+    } else {
+      const auto installed =
+          install_version(client, folder, game_version, loader::Vanilla{}, 8, platform, channel, fake.services());
+      ASSERT_TRUE(installed) << installed.error().message();
+      EXPECT_TRUE(fs::is_regular_file(installed->java));
+      EXPECT_TRUE(fs::is_regular_file(folder / "libraries" / game_guava));
+    }
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data.path())) names.push_back(qm::platform::path_utf8(entry.path().filename()));
+    EXPECT_THAT(names, Contains(c.folder_name));
+    EXPECT_TRUE(fs::is_regular_file(folder / "versions" / game_version / (std::string(game_version) + ".jar")));
+    const auto kept = read_instance(folder, instance->id);
+    ASSERT_TRUE(kept) << kept.error().message();
+    EXPECT_EQ(kept->name, "Мир 🎮");
+    EXPECT_EQ(load_settings(folder)->nickname, "Steve");
+  }
 }
 
 }  // namespace
