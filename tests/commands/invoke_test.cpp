@@ -141,7 +141,9 @@ TEST_F(QmInvoke, TheServicesFileAlsoPointsTheCommunityApiAndTheUpdateCheckAtItsA
 
 TEST_F(QmInvoke, ErrorsAndRefusalsHaveTheirOwnLinesAndExitCodes) {
   write_file(temp / "payload.bin", "\x89PNG");
-  const auto missing = core::path_text(data / "instances/missing/instance.json");
+  // The message as the reply's JSON writes it, without its closing quote: the reason follows.
+  auto missing = json::to_json("I/O error at " + core::path_text(data / "instances/missing/instance.json"));
+  missing.pop_back();
   struct Case {
     std::vector<std::string> words;
     int exit;
@@ -150,7 +152,7 @@ TEST_F(QmInvoke, ErrorsAndRefusalsHaveTheirOwnLinesAndExitCodes) {
   const std::vector<Case> cases{
       {{"play_instance", R"({"instanceId":"missing"})"},
        1,
-       R"(error {"code":"disk","message":"I/O error at )" + missing},
+       R"(error {"code":"disk","message":)" + missing},
       // A channel named in the arguments is kept.
       {{"repair_instance", R"({"onEvent":9,"instanceId":"Bad_ID"})"},
        1,

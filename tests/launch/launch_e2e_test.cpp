@@ -262,7 +262,7 @@ TEST_F(LaunchEndToEnd, InstallsAndPlaysUnderAFolderNamedOutsideAscii) {
       EXPECT_EQ(exit->code, 0) << testing::PrintToString(log_lines(events(), "stderr"));
       const auto out = log_lines(events(), "stdout");
       EXPECT_THAT(out, Contains("arg " + qm::platform::path_utf8(game_dir)));
-      EXPECT_THAT(line_after(out, "classpath "), HasSubstr(qm::platform::path_utf8(folder / "libraries" / game_guava)));
+      EXPECT_THAT(line_after(out, "classpath "), HasSubstr(path_text(folder / "libraries" / game_guava)));
     } else {
       const auto installed =
           install_version(client, folder, game_version, loader::Vanilla{}, 8, platform, channel, fake.services());
