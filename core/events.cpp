@@ -5,6 +5,7 @@
 
 #include "core/json/writer.hpp"
 #include "core/text/utf8.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -51,13 +52,7 @@ void write_progress(json::Writer& out, const stage::Done&) { write_stage_name(ou
 constexpr std::string_view invalid_path_text = "path contains invalid UTF-8 characters";
 
 json::Result<std::string> path_text(const std::filesystem::path& path) {
-  std::u8string bytes;
-  try {
-    bytes = path.u8string();  // converting a wide path with an unpaired surrogate throws
-  } catch (const std::exception&) {
-    return std::unexpected(json::Error(std::string(invalid_path_text)));
-  }
-  std::string text(bytes.begin(), bytes.end());
+  std::string text = platform::path_utf8(path);
   if (!text::is_valid(text)) return std::unexpected(json::Error(std::string(invalid_path_text)));
   return text;
 }

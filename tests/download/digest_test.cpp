@@ -7,6 +7,7 @@
 #include "core/download/digest.hpp"
 #include "tests/support/digests.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/links.hpp"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(FileMatchesHash, AbsentOrNonRegularPathsAreFalse) {
 
 TEST(FileMatchesHash, MetadataFailureIsIoWithThePath) {
   qm::test::TempDir dir;
-  std::filesystem::create_symlink("loop", dir / "loop");
+  qm::test::make_file_link("loop", dir / "loop");
   auto result = file_matches_hash(dir / "loop", abc_sha1);
   ASSERT_FALSE(result);
   const auto* io = result.error().get<qm::core::err::Io>();

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/events.hpp"
+#include "platform/utf8_path.hpp"
+#include "tests/support/path_texts.hpp"
 
 namespace {
 
@@ -66,7 +68,8 @@ TEST(GameExitJson, WritesCodeAndCrashReportOrNull) {
       {GameExit{-1073741819, std::nullopt}, R"({"code":-1073741819,"crashReport":null})"},
       {GameExit{1, "/data/instances/a/minecraft/crash-reports/crash-2024-01-01_10.00.00-client.txt"},
        R"({"code":1,"crashReport":"/data/instances/a/minecraft/crash-reports/crash-2024-01-01_10.00.00-client.txt"})"},
-      {GameExit{255, "/d/Сборка/crash \"1\".txt"}, R"({"code":255,"crashReport":"/d/Сборка/crash \"1\".txt"})"},
+      {GameExit{255, qm::platform::utf8_path("/d/Сборка/crash \"1\".txt")},
+       R"({"code":255,"crashReport":"/d/Сборка/crash \"1\".txt"})"},
   };
   for (const auto& c : cases) {
     auto written = serialize_game_exit(c.exit);
@@ -79,13 +82,20 @@ TEST(GameExitJson, WritesCodeAndCrashReportOrNull) {
 }
 
 TEST(GameExitJson, ACrashReportPathThatIsNotUtf8CannotBeWritten) {
-  const GameExit exit{1, std::filesystem::path("/data/crash-\xff.txt")};
+  const GameExit exit{1, qm::test::path_without_text("/data/crash-", ".txt")};
   auto written = serialize_game_exit(exit);
+  auto event = exited_event(exit);
+#if defined(_WIN32)
+  // A Windows path is UTF-16, which has a text however broken: each unpaired surrogate is U+FFFD.
+  ASSERT_TRUE(written) << written.error().to_string();
+  EXPECT_EQ(*written, "{\"code\":1,\"crashReport\":\"/data/crash-\xEF\xBF\xBD\xEF\xBF\xBD.txt\"}");
+  EXPECT_TRUE(event);
+#else
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().to_string(), "path contains invalid UTF-8 characters");
-  auto event = exited_event(exit);
   ASSERT_FALSE(event);
   EXPECT_EQ(event.error().to_string(), "path contains invalid UTF-8 characters");
+#endif
 }
 
 }  // namespace

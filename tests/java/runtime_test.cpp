@@ -87,7 +87,10 @@ TEST_F(EnsureJavaTest, InstallsTheRuntimeOfEachArchiveKind) {
     const auto java = ensure();
     ASSERT_TRUE(java.has_value()) << java.error().message();
     EXPECT_EQ(*java, temp / "java" / "17" / "bin" / exe);
-    EXPECT_NE(fs::status(*java).permissions() & fs::perms::owner_exec, fs::perms::none);
+    // Where files have no modes (Windows) only a name of that system's programs makes one.
+    if (platform::current_platform().os != "windows" || exe.ends_with(".exe")) {
+      EXPECT_NE(fs::status(*java).permissions() & fs::perms::owner_exec, fs::perms::none);
+    }
     expect_no_leftovers();
     EXPECT_EQ(server.requests_to(query_path).back().query, c.query);
     ASSERT_FALSE(channel.messages.empty());
@@ -198,6 +201,23 @@ TEST_F(EnsureJavaTest, ATarWithInnerLinksInstallsWithItsLinks) {
   EXPECT_EQ(read_file(*java), "#!/bin/sh\necho runtime\n");
   EXPECT_TRUE(fs::is_symlink(temp / "java" / "17" / "legal" / "java.xml" / "LICENSE"));
   EXPECT_EQ(read_file(temp / "java" / "17" / "legal" / "java.xml" / "LICENSE"), "GPL");
+  expect_no_leftovers();
+}
+
+// The runtime's platform decides the rule: a Windows runtime holds no links, so one with a link
+// is refused however harmless the link is.
+TEST_F(EnsureJavaTest, AWindowsRuntimeWithALinkIsRefused) {
+  platform = platform::windows_x86_64();
+  auto entries = runtime_entries("jdk", "java.exe");
+  entries.push_back(ArchiveEntry::symlink("jdk/legal/LICENSE", "../release"));
+  serve_runtime("jre.zip", make_archive(ArchiveKind::zip, entries));
+  const auto java = ensure();
+  ASSERT_FALSE(java.has_value()) << "runs " << java->string();
+  const auto* bad = java.error().get<core::err::BadArchive>();
+  ASSERT_NE(bad, nullptr) << java.error().message();
+  EXPECT_TRUE(bad->error.starts_with("link \"jdk/legal/LICENSE\" to \"../release\" refused")) << bad->error;
+  EXPECT_FALSE(fs::exists(temp / "java" / "17"));
+  EXPECT_FALSE(core::find_installed_java(temp.path(), 17, platform));
   expect_no_leftovers();
 }
 

@@ -21,6 +21,8 @@
 #include "tools/qm-invoke/driver.hpp"
 #include "tools/qm-invoke/options.hpp"
 #include "desktop/services_file.hpp"
+#include "platform/arguments.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace {
 
@@ -50,7 +52,7 @@ std::expected<desktop::Payload, std::string> payload_of(const tools::InvokeOptio
   if (!options.bytes_file) return desktop::Payload{desktop::JsonPayload{options.args_json}};
   auto bytes = core::read_file_if_exists(*options.bytes_file);
   if (!bytes) return std::unexpected(bytes.error().message());
-  if (!*bytes) return std::unexpected(fmt::format("no file at {}", options.bytes_file->string()));
+  if (!*bytes) return std::unexpected(fmt::format("no file at {}", platform::path_utf8(*options.bytes_file)));
   return desktop::Payload{desktop::BytesPayload{std::move(**bytes)}};
 }
 
@@ -70,7 +72,8 @@ int print_answer(const desktop::Answer& answer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> words(argv + 1, argv + argc);
+  const auto arguments = platform::utf8_arguments(argc, argv);
+  const std::vector<std::string_view> words(arguments.begin(), arguments.end());
   auto options = tools::parse_options(words);
   if (!options) return stop(options.error());
 
