@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/updater/swap.hpp"
+#include "platform/system.hpp"
 #include "tests/support/temp_dir.hpp"
 
 using qm::desktop::replace_executable;
@@ -73,7 +74,10 @@ TEST_F(PortableSwapInFolder, ANewBuildThatCannotBeWrittenStopsBeforeAnyRename) {
     return std::error_code();
   });
   ASSERT_FALSE(swapped.has_value());
-  EXPECT_EQ(swapped.error(), std::make_error_code(std::errc::is_a_directory));
+  // Windows refuses to open a folder as a file with its access-denied code.
+  const auto reason = qm::platform::current_platform().os == "windows" ? std::errc::permission_denied
+                                                                       : std::errc::is_a_directory;
+  EXPECT_EQ(swapped.error(), reason) << swapped.error().message();
   EXPECT_FALSE(renamed);
   EXPECT_EQ(read_file(paths.running), "old build");
 }
