@@ -13,6 +13,7 @@
 #include "desktop/commands/game/game.hpp"
 #include "desktop/state/session.hpp"
 #include "tests/commands/game_fixture.hpp"
+#include "tests/support/no_text_path.hpp"
 
 namespace {
 
@@ -155,11 +156,7 @@ TEST(GameExitReply, WritesTheExitAsJsonAndAPathThatIsNoTextAsTheShellsPlainText)
             Answer(Ok{R"({"code":null,"crashReport":null})"}));
   EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{-1, report}),
             Answer(Ok{R"({"code":-1,"crashReport":")" + report.string() + "\"}"}));
-  // No text on either system: a byte that is not UTF-8, or on Windows a lone surrogate.
-  auto no_text = fs::path("/data/crash-").native();
-  no_text.push_back(static_cast<fs::path::value_type>(sizeof(fs::path::value_type) == 1 ? 0xFF : 0xD800));
-  no_text += fs::path(".txt").native();
-  EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{1, fs::path(no_text)}),
+  EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{1, qm::test::no_text_path("/data/crash-", ".txt")}),
             Answer(Refusal{"could not write the game's exit: path contains invalid UTF-8 characters"}));
   EXPECT_EQ(qm::desktop::game_exit_reply(std::unexpected(session_busy)), Answer(session_busy));
 }

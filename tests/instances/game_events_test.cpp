@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/events.hpp"
+#include "platform/utf8_path.hpp"
+#include "tests/support/no_text_path.hpp"
 
 namespace {
 
@@ -40,7 +42,8 @@ TEST(GameExitJson, WritesCodeAndCrashReportOrNull) {
       {GameExit{-1073741819, std::nullopt}, R"({"code":-1073741819,"crashReport":null})"},
       {GameExit{1, "/data/instances/a/minecraft/crash-reports/crash-2024-01-01_10.00.00-client.txt"},
        R"({"code":1,"crashReport":"/data/instances/a/minecraft/crash-reports/crash-2024-01-01_10.00.00-client.txt"})"},
-      {GameExit{255, "/d/Сборка/crash \"1\".txt"}, R"({"code":255,"crashReport":"/d/Сборка/crash \"1\".txt"})"},
+      {GameExit{255, qm::platform::utf8_path("/d/Сборка/crash \"1\".txt")},
+       R"({"code":255,"crashReport":"/d/Сборка/crash \"1\".txt"})"},
   };
   for (const auto& c : cases) {
     auto written = serialize_game_exit(c.exit);
@@ -53,7 +56,7 @@ TEST(GameExitJson, WritesCodeAndCrashReportOrNull) {
 }
 
 TEST(GameExitJson, ACrashReportPathThatIsNotUtf8CannotBeWritten) {
-  const GameExit exit{1, std::filesystem::path("/data/crash-\xff.txt")};
+  const GameExit exit{1, qm::test::no_text_path("/data/crash-", ".txt")};
   auto written = serialize_game_exit(exit);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().to_string(), "path contains invalid UTF-8 characters");
