@@ -6,7 +6,10 @@
 #   last line on the page (goal: 1 s) and the web process's growth (goal: 30 MB).
 # Usage: bench/gamelog/run.sh [build folder] [test build folder]
 #   (defaults build and build-testbuild; the second is configured here with the benchmarks on)
-# ROUNDS sets the rounds of each (defaults 9 and 3).
+# ROUNDS sets the rounds of each (defaults 9 and 3). Under Xvfb the composited view may draw about
+# one frame a second even with nothing to do (each round prints the idle second's frames), so the
+# window's rounds also give a 10 ms page timer's longest gap; WEBKIT_DISABLE_COMPOSITING_MODE=1 in
+# the environment draws without compositing.
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
