@@ -153,6 +153,7 @@ std::expected<std::unique_ptr<Host>, ShellError> Host::create(const AppContext& 
   host->window = make_window(settings, host->context.default_icon);
   host->view = make_view(*host, automation);
   gtk_container_add(GTK_CONTAINER(host->window), GTK_WIDGET(host->view));
+  connect_script_dialogs(*host);
   g_signal_connect(host->window, "destroy", G_CALLBACK(on_window_destroyed), host.get());
 
   const auto entry = fmt::format("{}/{}", app_origin, settings.url);
