@@ -82,4 +82,7 @@ void invoke_backend(Host::Impl& host, std::string name, Payload payload, Pending
 // window_ops.cpp
 void perform_window_operation(GtkWindow* window, WindowOperation operation);
 
+// dialogs.cpp: the page's alert and confirm as dialogs of the window.
+void connect_script_dialogs(Host::Impl& host);
+
 }  // namespace qm::desktop::shell
