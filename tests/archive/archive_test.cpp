@@ -57,12 +57,14 @@ class UnpackTest : public ::testing::TestWithParam<ArchiveKind> {
 };
 
 TEST_P(UnpackTest, SingleTopFolderBecomesTheRuntimeWithItsModes) {
-  write_archive(runtime_entries("jdk-17.0.9+9-jre"));
+  // Named as this system's runtimes name it: where files have no modes (Windows) the name makes the program.
+  const std::string java(platform::java_executable_name(platform));
+  write_archive(runtime_entries("jdk-17.0.9+9-jre", java));
   ASSERT_TRUE(unpack().has_value());
 
-  EXPECT_EQ(read_file(destination / "bin" / "java"), "#!/bin/sh\necho runtime\n");
+  EXPECT_EQ(read_file(destination / "bin" / java), "#!/bin/sh\necho runtime\n");
   EXPECT_EQ(fs::file_size(destination / "lib" / "modules"), 200000u);
-  const auto perms = fs::status(destination / "bin" / "java").permissions();
+  const auto perms = fs::status(destination / "bin" / java).permissions();
   EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
   EXPECT_EQ(fs::status(destination / "release").permissions() & fs::perms::owner_exec,
             fs::perms::none);

@@ -6,6 +6,7 @@
 
 #include "core/download/digest.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/links.hpp"
 
 namespace {
 
@@ -70,7 +71,7 @@ TEST(FileMatchesHash, AbsentOrNonRegularPathsAreFalse) {
 
 TEST(FileMatchesHash, MetadataFailureIsIoWithThePath) {
   qm::test::TempDir dir;
-  std::filesystem::create_symlink("loop", dir / "loop");
+  qm::test::make_file_link("loop", dir / "loop");
   auto result = file_matches_hash(dir / "loop", abc_sha1);
   ASSERT_FALSE(result);
   const auto* io = result.error().get<qm::core::err::Io>();

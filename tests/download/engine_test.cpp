@@ -16,6 +16,7 @@
 #include "tests/support/fake_http_server.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/links.hpp"
 
 namespace {
 
@@ -331,7 +332,7 @@ TEST_F(Download, CurrentFileCostsNoRequest) {
 TEST_F(Download, UnreadableTargetEndsTheCallWithoutARequest) {
   auto wanted = serve("loop", "x");
   fs::create_directories(wanted.path.parent_path());
-  fs::create_symlink(wanted.path.filename(), wanted.path);
+  qm::test::make_file_link(wanted.path.filename(), wanted.path);
 
   auto result = download_all({wanted}, options_with(1ms), record);
 

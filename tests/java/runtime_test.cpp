@@ -90,7 +90,10 @@ TEST_F(EnsureJavaTest, InstallsTheRuntimeOfEachArchiveKind) {
     const auto java = ensure();
     ASSERT_TRUE(java.has_value()) << java.error().message();
     EXPECT_EQ(*java, temp / "java" / "17" / "bin" / exe);
-    EXPECT_NE(fs::status(*java).permissions() & fs::perms::owner_exec, fs::perms::none);
+    // Where files have no modes (Windows) only a name of that system's programs makes one.
+    if (platform::current_platform().os != "windows" || exe.ends_with(".exe")) {
+      EXPECT_NE(fs::status(*java).permissions() & fs::perms::owner_exec, fs::perms::none);
+    }
     expect_no_leftovers();
     EXPECT_EQ(server.requests_to(query_path).back().query, c.query);
     ASSERT_FALSE(channel.messages.empty());

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ranges>
+#include <string_view>
 
+#include "core/fs.hpp"
 #include "core/install/install.hpp"
 #include "core/launch/launch.hpp"
 #include "core/instances/store.hpp"
@@ -49,7 +52,7 @@ class LaunchEndToEnd : public testing::Test {
   }
 
   LaunchContext context(JoinTicketHook join_ticket = {}) const {
-    return {client, data.path(), qm::platform::linux_x86_64(), fake.services(), std::move(join_ticket)};
+    return {client, data.path(), qm::platform::current_platform(), fake.services(), std::move(join_ticket)};
   }
 
   std::expected<GameExit, LaunchError> launch(const LaunchRequest& request, JoinTicketHook join_ticket = {}) {
@@ -62,7 +65,7 @@ class LaunchEndToEnd : public testing::Test {
     const auto before = fake.requested_paths().size();
     RecordingChannel again;
     const auto installed = install_version(client, data.path(), game_version, loader, 8,
-                                           qm::platform::linux_x86_64(), again, fake.services());
+                                           qm::platform::current_platform(), again, fake.services());
     ASSERT_TRUE(installed) << installed.error().message();
     const auto paths = fake.requested_paths();
     EXPECT_THAT(std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(before), paths.end()),
@@ -115,32 +118,37 @@ TEST_F(LaunchEndToEnd, AnInstanceSessionRunsFromInstallToExitAndKeepsItsPlayTime
   const auto java = of_kind(seen, "install:java");
   EXPECT_EQ(java.back().number("done"), java.back().number("total"));
   EXPECT_EQ(seen.back().number("code"), 3u);
-  EXPECT_EQ(seen.back().text("crashReport"), exit->crash_report->string());
+  EXPECT_EQ(seen.back().text("crashReport"), path_text(*exit->crash_report));
 
   const auto out = log_lines(seen, "stdout");
   EXPECT_THAT(out, Contains("jvm -Xmx1536M"));
-  EXPECT_THAT(out, Contains("jvm -Djava.library.path=" + (data / "versions/1.20.1/natives").string()));
+  EXPECT_THAT(out, Contains("jvm -Djava.library.path=" + path_text(data / "versions/1.20.1/natives")));
   const std::vector<std::string> expected_args{"arg --username", "arg Steve", "arg --version", "arg 1.20.1",
-                                               "arg --gameDir", "arg " + game_dir.string()};
+                                               "arg --gameDir", "arg " + path_text(game_dir)};
   const auto first_arg = std::ranges::find(out, "arg --username");
   ASSERT_NE(first_arg, out.end());
   EXPECT_EQ(std::vector<std::string>(first_arg, first_arg + 6), expected_args);
   EXPECT_EQ(out.back(), "bye");
   EXPECT_EQ(log_lines(seen, "stderr"), (std::vector<std::string>{"warning one", "warning two"}));
 
-  // The game's own classpath: libraries allowed on Linux, the natives jars among them, then the game jar.
+  // The game's own classpath: libraries allowed on this system, the natives jars among them, then
+  // the game jar, each a file on disk between the system's separators.
   const auto classpath = line_after(out, "classpath ");
-  EXPECT_THAT(classpath, HasSubstr((data / "libraries" / game_guava).string()));
+  EXPECT_THAT(classpath, HasSubstr(path_text(data / "libraries" / game_guava)));
   EXPECT_THAT(classpath, Not(HasSubstr("java-objc-bridge")));
-  EXPECT_TRUE(classpath.ends_with((data / "versions/1.20.1/1.20.1.jar").string())) << classpath;
+  EXPECT_TRUE(classpath.ends_with(path_text(data / "versions/1.20.1/1.20.1.jar"))) << classpath;
+  const auto separator = qm::platform::classpath_separator(qm::platform::current_platform());
+  for (const auto entry : std::views::split(std::string_view(classpath), separator)) {
+    const std::string_view text(entry.begin(), entry.end());
+    EXPECT_TRUE(fs::is_regular_file(fs::path(std::u8string(text.begin(), text.end())))) << text;
+  }
   const fs::path natives = data / "versions/1.20.1/natives";
-  EXPECT_TRUE(fs::is_regular_file(natives / "liblwjgl.so"));
-  EXPECT_TRUE(fs::is_regular_file(natives / "liblwjgl-glfw.so"));
-  EXPECT_EQ(read_file(natives / "liblegacy64.so"), "legacy natives");
+  EXPECT_TRUE(fs::is_regular_file(natives / native_library_file("lwjgl")));
+  EXPECT_TRUE(fs::is_regular_file(natives / native_library_file("lwjgl-glfw")));
+  EXPECT_EQ(read_file(natives / native_library_file("legacy64")), "legacy natives");
   EXPECT_FALSE(fs::exists(natives / "META-INF"));
   for (const auto& path : fake.requested_paths()) {
-    EXPECT_THAT(path, Not(HasSubstr("natives-windows")));
-    EXPECT_THAT(path, Not(HasSubstr("natives-macos")));
+    for (const auto& foreign : foreign_natives_classifiers()) EXPECT_THAT(path, Not(HasSubstr(foreign)));
   }
 
   EXPECT_EQ(tickets, 1);
@@ -185,7 +193,7 @@ TEST_F(LaunchEndToEnd, FabricStartsThroughItsProfileWithItsLibrariesInPlaceOfThe
   EXPECT_EQ(out.front(), "loader fabric");
   EXPECT_THAT(out, Contains("jvm -Dqm.loader=fabric"));
   const auto classpath = line_after(out, "classpath ");
-  EXPECT_THAT(classpath, HasSubstr((data / "libraries" / loader_guava).string()));
+  EXPECT_THAT(classpath, HasSubstr(path_text(data / "libraries" / loader_guava)));
   EXPECT_THAT(classpath, Not(HasSubstr("guava-31.1-jre")));
   EXPECT_THAT(fake.requested_paths(), Not(Contains(std::string("/libraries/") + game_guava)));
   EXPECT_THAT(fake.requested_paths(), Contains("/maven/qm/fake/loader/1.0/loader-1.0.jar.sha1"));
@@ -219,7 +227,7 @@ TEST_F(LaunchEndToEnd, ForgeIsInstalledWithTheGamesJavaAndStartsThroughItsDocume
   EXPECT_EQ(out.front(), "loader forge");
   EXPECT_THAT(out, Contains("arg --launchTarget"));
   const auto classpath = line_after(out, "classpath ");
-  EXPECT_THAT(classpath, HasSubstr((data / "libraries/qm/fake/loader/1.0/loader-1.0.jar").string()));
+  EXPECT_THAT(classpath, HasSubstr(path_text(data / "libraries/qm/fake/loader/1.0/loader-1.0.jar")));
   EXPECT_THAT(classpath, Not(HasSubstr("guava-31.1-jre")));
 
   expect_second_install_fetches_nothing(loader::Forge{forge_version});
@@ -254,7 +262,7 @@ TEST_F(LaunchEndToEnd, InstallsAndPlaysUnderAFolderNamedOutsideAscii) {
       EXPECT_EQ(exit->code, 0) << testing::PrintToString(log_lines(events(), "stderr"));
       const auto out = log_lines(events(), "stdout");
       EXPECT_THAT(out, Contains("arg " + qm::platform::path_utf8(game_dir)));
-      EXPECT_THAT(line_after(out, "classpath "), HasSubstr(qm::platform::path_utf8(folder / "libraries" / game_guava)));
+      EXPECT_THAT(line_after(out, "classpath "), HasSubstr(path_text(folder / "libraries" / game_guava)));
     } else {
       const auto installed =
           install_version(client, folder, game_version, loader::Vanilla{}, 8, platform, channel, fake.services());

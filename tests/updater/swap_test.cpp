@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/updater/swap.hpp"
-#include "platform/system.hpp"
+#include "tests/support/system_errors.hpp"
 #include "tests/support/temp_dir.hpp"
 
 using qm::desktop::replace_executable;
@@ -74,10 +74,7 @@ TEST_F(PortableSwapInFolder, ANewBuildThatCannotBeWrittenStopsBeforeAnyRename) {
     return std::error_code();
   });
   ASSERT_FALSE(swapped.has_value());
-  // Windows refuses to open a folder as a file with its access-denied code.
-  const auto reason = qm::platform::current_platform().os == "windows" ? std::errc::permission_denied
-                                                                       : std::errc::is_a_directory;
-  EXPECT_EQ(swapped.error(), reason) << swapped.error().message();
+  EXPECT_EQ(swapped.error(), qm::test::folder_opened_as_file());
   EXPECT_FALSE(renamed);
   EXPECT_EQ(read_file(paths.running), "old build");
 }
