@@ -139,9 +139,7 @@ TEST_F(InstallFiles, StaleNamesThatDifferFromInstalledOnesOnlyInLetterCaseAreKep
   put_record(record_of({{"mods/Fast.jar", "same bytes"}, {"mods/Toggle.jar", "toggle"}, {"mods/Gone.jar", "gone"}}));
   ASSERT_TRUE(install(Pack{.files = {{"mods/fast.jar", "same bytes"}, {"mods/toggle.jar", "toggle", true}}}));
 
-  // Every removed name, folded as that file system folds it, must match no installed name. Where the
-  // file system ignores letter case (Windows) the new names are the old files: the switched-off one
-  // stays off.
+  // Every removed name, folded as that file system folds it, must match no installed name.
   const auto folded_listing = [&] {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(game("mods")))
