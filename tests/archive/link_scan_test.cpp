@@ -20,7 +20,10 @@ struct Layout {
   bool inside;
 };
 
-// Links are made straight on disk, past any entry check, so only the scan judges them.
+// Links are made straight on disk, past any entry check, so only the scan judges them. A Windows
+// runtime reaches the disk with every link refused, and mingw's std::filesystem, which the scan
+// walks with, sees no links: the scan's judgement is Linux's.
+#if !defined(_WIN32)
 TEST(CheckLinksStayInside, ResolvesEveryLinkOnTheWay) {
   const std::vector<Layout> layouts = {
       {"a plain inner link", {{"legal/x/LICENSE", "../base/LICENSE"}}, true},
@@ -50,6 +53,7 @@ TEST(CheckLinksStayInside, ResolvesEveryLinkOnTheWay) {
     }
   }
 }
+#endif
 
 TEST(CheckLinksStayInside, AFolderThatCannotBeWalkedIsIo) {
   TempDir temp;
