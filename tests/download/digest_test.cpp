@@ -67,6 +67,9 @@ TEST(FileMatchesHash, AbsentOrNonRegularPathsAreFalse) {
   EXPECT_EQ(file_matches_hash(dir / "file" / "below", abc_sha1), false);
 }
 
+// A metadata failure other than a missing file: a link to itself. On Windows mingw's library reads
+// every failure as a missing file, and Wine enforces no permissions, so there is none to make.
+#if !defined(_WIN32)
 TEST(FileMatchesHash, MetadataFailureIsIoWithThePath) {
   qm::test::TempDir dir;
   qm::test::make_file_link("loop", dir / "loop");
@@ -76,5 +79,6 @@ TEST(FileMatchesHash, MetadataFailureIsIoWithThePath) {
   ASSERT_NE(io, nullptr);
   EXPECT_EQ(io->path, dir / "loop");
 }
+#endif
 
 }  // namespace

@@ -371,6 +371,9 @@ TEST_F(Download, CurrentFileCostsNoRequest) {
   EXPECT_EQ(reports[0].done_bytes, body.size());
 }
 
+// A target whose metadata cannot be read: a link to itself. On Windows mingw's library reads every
+// failure as a missing file, and Wine enforces no permissions, so there is none to make.
+#if !defined(_WIN32)
 TEST_F(Download, UnreadableTargetEndsTheCallWithoutARequest) {
   auto wanted = serve("loop", "x");
   fs::create_directories(wanted.path.parent_path());
@@ -384,6 +387,7 @@ TEST_F(Download, UnreadableTargetEndsTheCallWithoutARequest) {
   EXPECT_EQ(io->path, wanted.path);
   EXPECT_TRUE(server.requests().empty());
 }
+#endif
 
 TEST_F(Download, EmptyListSucceedsWithoutReports) {
   ASSERT_TRUE(download_all({}, options_with(1ms), record));
