@@ -128,7 +128,7 @@ std::expected<void, CoreError> update_settings(const std::filesystem::path& data
   if (!settings) return std::unexpected(std::move(settings).error());
   if (!change(*settings)) return {};
   if (auto ok = check_limits(*settings); !ok) return ok;
-  return replace_file(settings_path(data_dir), settings_json(*settings));
+  return replace_file(settings_path(data_dir), settings_json(*settings), Durability::flushed);
 }
 
 }  // namespace qm::core
