@@ -142,13 +142,10 @@ std::vector<Command> modpack_commands(const std::shared_ptr<AppState>& state) {
           },
           arg<std::string>("slug"), optional_arg<std::string>("version"), optional_arg<std::string>("instanceId"),
           arg<std::string>("name"), events_arg()),
-      Command{"play_server", Runs::on_pool, true, [state](const Call& call) -> Answer {
-                auto slug = call.args.required<std::string>("slug");
-                if (!slug) return std::move(slug).error();
-                auto channel = detail::read_arg(call, events_arg());
-                if (!channel) return std::move(channel).error();
-                return game_exit_reply(play_server(*state, *slug, *channel));
-              }},
+      play_command("play_server", "slug",
+                   [state](const std::string& slug, core::EventChannel& channel) {
+                     return play_server(*state, slug, channel);
+                   }),
   };
 }
 

@@ -1,6 +1,5 @@
 #include "desktop/commands/game/game.hpp"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,26 +30,6 @@ CommandResult<void> install_instance(const AppState& state, const fs::path& data
                                          platform::current_platform(), channel, state.services);
   if (!installed) return core_failure(std::move(installed).error());
   return {};
-}
-
-// The page's channel for this call, as the dispatcher's binding reads it.
-std::expected<QueuedChannel, Refusal> event_channel(const Call& call) {
-  auto id = call.args.required<std::uint32_t>("onEvent");
-  if (!id) return std::unexpected(std::move(id).error());
-  return QueuedChannel(ChannelId{*id}, call.events);
-}
-
-// A play command's table entry: its GameExit reply is written here, since a crash-report path that
-// is no text turns into the shell's plain text rather than an error object.
-template <class Play>
-Command play_command(std::string_view name, std::string_view key, Play run) {
-  return Command{name, Runs::on_pool, true, [key, run = std::move(run)](const Call& call) -> Answer {
-                   auto value = call.args.required<std::string>(key);
-                   if (!value) return std::move(value).error();
-                   auto channel = event_channel(call);
-                   if (!channel) return std::move(channel).error();
-                   return game_exit_reply(run(*value, *channel));
-                 }};
 }
 
 }  // namespace
@@ -114,6 +93,16 @@ Answer game_exit_reply(CommandResult<core::GameExit> result) {
   auto text = core::serialize_game_exit(*result);
   if (!text) return Refusal{fmt::format("could not write the game's exit: {}", text.error().to_string())};
   return Ok{std::move(*text)};
+}
+
+Command play_command(std::string_view name, std::string_view key, PlayRun run) {
+  return Command{name, Runs::on_pool, true, [key, run = std::move(run)](const Call& call) -> Answer {
+                   auto value = detail::read_arg(call, arg<std::string>(key));
+                   if (!value) return std::move(value).error();
+                   auto channel = detail::read_arg(call, events_arg());
+                   if (!channel) return std::move(channel).error();
+                   return game_exit_reply(run(*value, *channel));
+                 }};
 }
 
 std::vector<Command> game_commands(const std::shared_ptr<AppState>& state) {

@@ -3,7 +3,9 @@
 // shared "vanilla" folder), play_instance and repair_instance. Each holds the game-session guard
 // while it installs or plays; the two play commands also pass the launch gate after taking it.
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +40,13 @@ CommandResult<void> repair_instance(AppState& state, std::string_view instance_i
 // The play commands' answer: the GameExit's JSON, or the shell's plain text when its crash-report
 // path cannot be written as text.
 Answer game_exit_reply(CommandResult<core::GameExit> result);
+
+// The function a play command runs with its one text argument and the page's channel.
+using PlayRun = std::function<CommandResult<core::GameExit>(const std::string&, core::EventChannel&)>;
+
+// A play command's table entry: reads the text argument under key and the "onEvent" channel, then
+// answers through game_exit_reply.
+Command play_command(std::string_view name, std::string_view key, PlayRun run);
 
 // play, play_instance, repair_instance.
 std::vector<Command> game_commands(const std::shared_ptr<AppState>& state);
