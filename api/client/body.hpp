@@ -24,8 +24,7 @@ void insert_present(json::Object& body, std::string key, const std::optional<T>&
 // A described record as a request body: the keys its description writes, sent in byte order.
 template <class T>
 json::Value record_body(const T& record) {
-  auto body = json::read_value(json::to_json(record));
-  return body ? std::move(*body) : json::Value();
+  return json::to_value(record);
 }
 
 }  // namespace qm::api

@@ -1,5 +1,6 @@
 #pragma once
-// Reading a whole JSON text into a result, reading a result from a held value, and writing one.
+// Reading a whole JSON text into a result, reading a result from a held value, and writing one
+// as text or as a held value.
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,14 @@ std::string to_json(const T& value, Style style = Style::compact) {
   Writer writer(style);
   Kind<T>::write(writer, value);
   return writer.take();
+}
+
+// The value to_json would write, held without a text between: objects sorted by key.
+template <class T>
+Value to_value(const T& value) {
+  Writer writer = Writer::holding();
+  Kind<T>::write(writer, value);
+  return writer.take_value();
 }
 
 }  // namespace qm::json

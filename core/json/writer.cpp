@@ -6,10 +6,55 @@
 #include <cstring>
 
 #include "core/json/reader/number_text.hpp"
+#include "core/json/value.hpp"
 
 namespace qm::json {
 
+// The open arrays and objects of a holding writer, innermost last; a value goes into the innermost.
+struct Writer::Held {
+  struct Open {
+    bool object = false;
+    Array items;
+    std::vector<Member> members;
+    std::string key;
+  };
+
+  void put(Value value) {
+    if (open.empty()) {
+      done = std::move(value);
+      return;
+    }
+    Open& top = open.back();
+    if (top.object) {
+      top.members.push_back(Member{std::move(top.key), std::move(value)});
+    } else {
+      top.items.push_back(std::move(value));
+    }
+  }
+
+  void close() {
+    Open top = std::move(open.back());
+    open.pop_back();
+    put(top.object ? Value(Object(std::move(top.members), KeyOrder::sorted)) : Value(std::move(top.items)));
+  }
+
+  std::vector<Open> open;
+  Value done;
+};
+
 Writer::Writer(Style style) : style_(style) { out_.reserve(initial_capacity); }
+
+Writer Writer::holding() {
+  Writer writer;
+  writer.held_ = std::make_unique<Held>();
+  return writer;
+}
+
+Writer::Writer(Writer&& other) noexcept = default;
+Writer& Writer::operator=(Writer&& other) noexcept = default;
+Writer::~Writer() = default;
+
+Value Writer::take_value() { return held_ ? std::move(held_->done) : Value(); }
 
 void Writer::new_line() {
   out_.push_back('\n');
@@ -28,11 +73,13 @@ void Writer::before_value() {
 }
 
 void Writer::null() {
+  if (held_) return held_->put(Value());
   before_value();
   out_ += "null";
 }
 
 void Writer::boolean(bool value) {
+  if (held_) return held_->put(Value(value));
   before_value();
   out_ += value ? "true" : "false";
 }
@@ -49,16 +96,19 @@ void append_integer(std::string& out, Integer value) {
 }  // namespace
 
 void Writer::integer(std::int64_t value) {
+  if (held_) return held_->put(Value(value));
   before_value();
   append_integer(out_, value);
 }
 
 void Writer::integer(std::uint64_t value) {
+  if (held_) return held_->put(Value(value));
   before_value();
   append_integer(out_, value);
 }
 
 void Writer::number(double value) {
+  if (held_) return held_->put(std::isfinite(value) ? Value(value) : Value());
   before_value();
   if (std::isfinite(value)) {
     append_shortest(out_, value);
@@ -68,11 +118,13 @@ void Writer::number(double value) {
 }
 
 void Writer::string(std::string_view text) {
+  if (held_) return held_->put(Value(text));
   before_value();
   append_quoted(out_, text);
 }
 
 void Writer::begin_array() {
+  if (held_) return held_->open.push_back(Held::Open{});
   before_value();
   out_.push_back('[');
   filled_.push_back(false);
@@ -85,22 +137,33 @@ void Writer::close(char bracket) {
   out_.push_back(bracket);
 }
 
-void Writer::end_array() { close(']'); }
+void Writer::end_array() {
+  if (held_) return held_->close();
+  close(']');
+}
 
 void Writer::begin_object() {
+  if (held_) return held_->open.push_back(Held::Open{.object = true});
   before_value();
   out_.push_back('{');
   filled_.push_back(false);
 }
 
 void Writer::key(std::string_view text) {
+  if (held_) {
+    held_->open.back().key = text;
+    return;
+  }
   before_value();
   append_quoted(out_, text);
   out_ += style_ == Style::pretty ? ": " : ":";
   after_key_ = true;
 }
 
-void Writer::end_object() { close('}'); }
+void Writer::end_object() {
+  if (held_) return held_->close();
+  close('}');
+}
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The writer: escaping, number forms, and the pretty layout.
+// The writer: escaping, number forms, the pretty layout and the held value it builds instead.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +7,7 @@
 
 #include "core/json/json.hpp"
 #include "tests/json/failure.hpp"
+#include "tests/json/records.hpp"
 
 namespace qm::json::testing {
 namespace {
@@ -99,6 +100,30 @@ TEST(Writer, PrettyFormHasTwoSpaceIndentAndNoFinalLineBreak) {
   EXPECT_EQ(to_text(*value), R"({"a":{"k":"v"},"b":[1,[],{},[true]],"c":null})");
   EXPECT_EQ(to_text(Value(Array{}), Style::pretty), "[]");
   EXPECT_EQ(to_text(Value(Object{}), Style::pretty), "{}");
+}
+
+// Building the value in place gives what reading the written text gives: keys sorted, a repeated key
+// keeping its last value, a whole double still a double, a number that is not finite null.
+TEST(Writer, HoldingBuildsTheValueItsTextReadsBackAs) {
+  const auto same_as_text = [](const auto& written) {
+    auto read = read_value(to_json(written));
+    ASSERT_TRUE(read) << failure(read);
+    EXPECT_EQ(to_value(written), *read) << to_json(written);
+  };
+  auto details = read_value(R"({"z": [1, -2, 2.0, {"b": null, "a": "x"}, []], "k": 1, "k": {}})", KeyOrder::document);
+  ASSERT_TRUE(details) << failure(details);
+  same_as_text(AuditEntry{.id = -7, .actor_nickname = "q\"\n", .action = "grant", .details = *details,
+                          .created_at = "now"});
+  same_as_text(UserBalance{.balance = -5, .coins = 3, .ledger = {{1, -20}, {2, 30}}});
+  same_as_text(GameServer{.host = "h", .port = 25565, .size = 18446744073709551615u, .load = 2.0, .online = true});
+  same_as_text(Arguments{.game = {"--demo", ConditionalArgument{{Rule{RuleAction::disallow, {{{"x", true}}}}},
+                                                               std::vector<std::string>{"a", "b"}}}});
+  same_as_text(NewsTail{.title = "t"});
+  same_as_text(std::vector<double>{1.0, -0.0, 1e20, 0.1});
+  same_as_text(std::string("plain"));
+
+  EXPECT_EQ(to_value(std::vector<double>{std::nan(""), 1.5}), Value(Array{Value(), Value(1.5)}));
+  EXPECT_EQ(Writer::holding().take_value(), Value());
 }
 
 }  // namespace
