@@ -1,8 +1,6 @@
 // Usage: qm_bench_download <list file> <parallel>
 // Each line of the list: url, target path, SHA-1 and size, separated by tabs. Downloads them all
 // with download_all (files already current are only checked) and exits 0 on success.
-#include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -10,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/driver.hpp"
 #include "core/download/download.hpp"
 
 namespace {
@@ -25,12 +24,6 @@ std::vector<std::string> split_tabs(const std::string& line) {
   }
 }
 
-template <class Number>
-bool parse_number(const std::string& text, Number& value) {
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return ec == std::errc() && end == text.data() + text.size();
-}
-
 bool read_items(const char* list_path, std::vector<qm::core::DownloadItem>& items) {
   std::ifstream in(list_path);
   if (!in) return false;
@@ -38,9 +31,9 @@ bool read_items(const char* list_path, std::vector<qm::core::DownloadItem>& item
   while (std::getline(in, line)) {
     if (line.empty()) continue;
     auto fields = split_tabs(line);
-    std::uint64_t size = 0;
-    if (fields.size() != 4 || !parse_number(fields[3], size)) return false;
-    items.push_back({fields[0], fields[1], fields[2], size});
+    const auto size = fields.size() == 4 ? qm::bench::whole_number<std::uint64_t>(fields[3]) : std::nullopt;
+    if (!size) return false;
+    items.push_back({fields[0], fields[1], fields[2], *size});
   }
   return true;
 }
@@ -53,8 +46,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::vector<qm::core::DownloadItem> items;
-  std::size_t parallel = 0;
-  if (!parse_number(std::string(argv[2]), parallel) || parallel == 0) {
+  const auto parallel = qm::bench::parallel_count(argv[2]);
+  if (!parallel) {
     fmt::print(stderr, "parallel must be a positive number\n");
     return 2;
   }
@@ -63,15 +56,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto options = qm::core::new_download_options(qm::net::HttpClient());
-  options.parallel = parallel;
+  options.parallel = *parallel;
 
-  const auto start = std::chrono::steady_clock::now();
+  const qm::bench::Stopwatch watch;
   auto result = qm::core::download_all(std::move(items), options, {});
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const double elapsed = watch.seconds();
   if (!result) {
     fmt::print(stderr, "{}\n", result.error());
     return 1;
   }
-  fmt::print(stderr, "done in {:.3f} s\n", elapsed.count());
+  fmt::print(stderr, "done in {:.3f} s\n", elapsed);
   return 0;
 }

@@ -9,6 +9,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 driver="$build/bench/download/qm_bench_download"
 index="$here/../../../shared/fixtures/real/mojang/assets-index-5.json"
+figures="$here/../figures.py"
 runs=${RUNS:-5}
 . "$here/../nginx.sh"
 bench_setup nginx aria2c hyperfine sha1sum curl /usr/bin/time python3 "$driver"
@@ -25,11 +26,6 @@ printf '%s\t%s\t%s\t%s\n' "$base/big.bin" "$work/big/big.bin" "$big_sha1" 107374
 
 start_nginx "$work" "$www"
 
-mean() {  # mean seconds of command number $2 in hyperfine's JSON $1
-  python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]['mean'])" "$1" "$2"
-}
-ratio() { python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.3f}')" "$1" "$2"; }
-
 echo "(a) fresh download of 3000 files, 8 in parallel"
 # aria2c fsyncs its control files unless auto-saving is off; download_all does not fsync either.
 hyperfine -N --warmup 1 --runs "$runs" --prepare "rm -rf $target" \
@@ -37,8 +33,8 @@ hyperfine -N --warmup 1 --runs "$runs" --prepare "rm -rf $target" \
   -n download_all "$driver $work/list.tsv 8" \
   -n aria2c "aria2c -q -i $work/aria2.txt -j 8 --allow-overwrite=true --auto-file-renaming=false --file-allocation=none --console-log-level=error --auto-save-interval=0" \
   -n curl "curl -s -Z --parallel-max 8 --create-dirs -K $work/curl.txt"
-a=$(ratio "$(mean "$work/a.json" 0)" "$(mean "$work/a.json" 1)")
-a_curl=$(ratio "$(mean "$work/a.json" 0)" "$(mean "$work/a.json" 2)")
+a=$("$figures" compare "$work/a.json" 0 1)
+a_curl=$("$figures" compare "$work/a.json" 0 2)
 
 echo "(b) every file present"
 rm -rf "$target"
@@ -46,19 +42,15 @@ rm -rf "$target"
 hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/b.json" \
   -n download_all "$driver $work/list.tsv 8" \
   -n sha1sum "sha1sum --quiet -c $work/sums.sha1"
-b=$(ratio "$(mean "$work/b.json" 0)" "$(mean "$work/b.json" 1)")
+b=$("$figures" compare "$work/b.json" 0 1)
 
 echo "(c) one 1 GiB file"
 /usr/bin/time -v "$driver" "$work/big.tsv" 8 2>"$work/c.txt"
 rss_kib=$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/c.txt")
 c_wall=$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' "$work/c.txt")
 
-seconds() { python3 -c "import sys; print(f'{float(sys.argv[1]):.3f} s')" "$1"; }
 echo
-echo "(a) download_all / aria2c wall time: $a (goal <= 1.0):" \
-  "$(seconds "$(mean "$work/a.json" 0)") against $(seconds "$(mean "$work/a.json" 1)")"
-echo "(a) download_all / curl -Z wall time: $a_curl (goal <= 1.10):" \
-  "$(seconds "$(mean "$work/a.json" 0)") against $(seconds "$(mean "$work/a.json" 2)")"
-echo "(b) download_all / sha1sum wall time, all present: $b (goal <= 1.3):" \
-  "$(seconds "$(mean "$work/b.json" 0)") against $(seconds "$(mean "$work/b.json" 1)")"
+echo "(a) download_all / aria2c wall time (goal <= 1.0): $a"
+echo "(a) download_all / curl -Z wall time (goal <= 1.10): $a_curl"
+echo "(b) download_all / sha1sum wall time, all present (goal <= 1.3): $b"
 echo "(c) peak RSS for 1 GiB: $((rss_kib / 1024)) MiB ($rss_kib KiB; goal < 64 MiB), wall $c_wall"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/driver.hpp"
 #include "bench/gamelog/flood.hpp"
 #include "core/settings.hpp"
 #include "platform/process/process.hpp"
@@ -72,7 +73,7 @@ Round play(const fs::path& qm_invoke, const fs::path& data, const fs::path& serv
 }
 
 double floor_seconds(const fs::path& game, const fs::path& folder) {
-  const auto begin = Clock::now();
+  const qm::bench::Stopwatch watch;
   auto run = qm::platform::run_process({.program = "/bin/sh",
                                         .args = {"-c", R"("$0" | cat > /dev/null)", game.string()},
                                         .working_dir = folder});
@@ -80,19 +81,7 @@ double floor_seconds(const fs::path& game, const fs::path& folder) {
     fmt::print(stderr, "the floor did not run\n");
     std::exit(1);
   }
-  return std::chrono::duration<double>(Clock::now() - begin).count();
-}
-
-double median(std::vector<double> values) {
-  std::ranges::sort(values);
-  const auto middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-int rounds_from_env() {
-  const char* text = std::getenv("ROUNDS");
-  const int rounds = text != nullptr ? std::atoi(text) : 9;
-  return rounds > 0 ? rounds : 9;
+  return watch.seconds();
 }
 
 }  // namespace
@@ -104,7 +93,7 @@ int main(int argc, char** argv) {
   }
   const fs::path qm_invoke = fs::absolute(argv[1]);
   const fs::path game = fs::absolute(argv[2]);
-  const int rounds = rounds_from_env();
+  const int rounds = qm::bench::rounds_from_env(9);
 
   qm::test::TempDir work;
   qm::test::FakeGameServices fake;
@@ -140,8 +129,8 @@ int main(int argc, char** argv) {
     floors.push_back(floor_seconds(game, work / "floor"));
     fmt::print("round {}: started to exit {:.3f} s, floor {:.3f} s\n", i + 1, invoked.back(), floors.back());
   }
-  const double ours = median(invoked);
-  const double floor = median(floors);
+  const double ours = qm::bench::median(invoked);
+  const double floor = qm::bench::median(floors);
   fmt::print("\nqm-invoke started to exit / game | cat, {} lines of {} bytes: {:.1f}x (goal <= 5): "
              "{:.3f} s against {:.3f} s (medians of {})\n",
              qm::bench::flood_lines, qm::bench::flood_line_bytes, ours / floor, ours, floor, rounds);

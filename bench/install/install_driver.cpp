@@ -2,13 +2,12 @@
 // Installs the vanilla version with every service at the base address (the version manifest at
 // /mc/game/version_manifest_v2.json, asset objects below /assets, the Adoptium API at /v3) and
 // exits 0 on success. The progress events are counted, not kept.
-#include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "bench/driver.hpp"
 #include "core/install/install.hpp"
 
 namespace {
@@ -38,25 +37,23 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "usage: {} <base url> <data folder> <version id> <parallel>\n", argv[0]);
     return 2;
   }
-  const std::string parallel_text = argv[4];
-  std::size_t parallel = 0;
-  const auto [end, ec] = std::from_chars(parallel_text.data(), parallel_text.data() + parallel_text.size(), parallel);
-  if (ec != std::errc() || end != parallel_text.data() + parallel_text.size() || parallel == 0) {
+  const auto parallel = qm::bench::parallel_count(argv[4]);
+  if (!parallel) {
     fmt::print(stderr, "parallel must be a positive number\n");
     return 2;
   }
   CountingChannel channel;
   const qm::net::HttpClient client;
 
-  const auto start = std::chrono::steady_clock::now();
-  const auto installed = qm::core::install_version(client, argv[2], argv[3], qm::core::loader::Vanilla{}, parallel,
+  const qm::bench::Stopwatch watch;
+  const auto installed = qm::core::install_version(client, argv[2], argv[3], qm::core::loader::Vanilla{}, *parallel,
                                                    qm::platform::current_platform(), channel, services_at(argv[1]));
-  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  const double elapsed = watch.seconds();
   if (!installed) {
     fmt::print(stderr, "{}\n", installed.error());
     return 1;
   }
-  fmt::print(stderr, "done in {:.3f} s, {} events, java {}\n", elapsed.count(), channel.count,
+  fmt::print(stderr, "done in {:.3f} s, {} events, java {}\n", elapsed, channel.count,
              installed->java.string());
   return 0;
 }

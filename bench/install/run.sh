@@ -10,6 +10,7 @@ build=$(cd "${1:-$here/../../build}" && pwd)
 install_driver="$build/bench/install/qm_bench_install"
 download_driver="$build/bench/download/qm_bench_download"
 fixtures="$here/../../../shared/fixtures/real/mojang"
+figures="$here/../figures.py"
 runs=${RUNS:-10}
 . "$here/../nginx.sh"
 bench_setup nginx hyperfine curl python3 "$install_driver" "$download_driver"
@@ -20,10 +21,6 @@ python3 "$here/make_version.py" "$fixtures/1.20.1.json" "$fixtures/assets-index-
 start_nginx "$work" "$work/www"
 files=$(wc -l <"$work/list.tsv")
 
-mean() {  # mean seconds of command number $2 in hyperfine's JSON $1
-  python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]['mean'])" "$1" "$2"
-}
-
 # Each run starts from nothing, with the previous run's writes on disk, so neither pays for the other's.
 printf 'rm -rf %s/data %s/list-target\nsync\n' "$work" "$work" >"$work/prepare.sh"
 echo "fresh install against download_all of its $files files, 8 in parallel"
@@ -32,11 +29,5 @@ hyperfine -N --warmup 1 --runs "$runs" --prepare "sh $work/prepare.sh" \
   -n install_version "$install_driver $nginx_base $work/data 1.20.1 8" \
   -n download_all "$download_driver $work/list.tsv 8"
 
-install_s=$(mean "$work/install.json" 0)
-download_s=$(mean "$work/install.json" 1)
-python3 - "$install_s" "$download_s" <<'PY'
-import sys
-install, download = map(float, sys.argv[1:3])
-print(f"\ninstall_version / download_all wall time: {install / download:.3f} (goal <= 1.10): "
-      f"{install:.3f} s against {download:.3f} s")
-PY
+echo
+echo "install_version / download_all wall time (goal <= 1.10): $("$figures" compare "$work/install.json" 0 1)"

@@ -6,7 +6,6 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -18,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/driver.hpp"
 #include "core/json/json.hpp"
 
 namespace {
@@ -272,11 +272,11 @@ Pair alternating_medians(Ours ours, Theirs theirs) {
   constexpr int rounds = 15;
   constexpr int passes = 40;
   auto time = [](auto& pass) {
-    const auto start = std::chrono::steady_clock::now();
+    const qm::bench::Stopwatch watch;
     for (int i = 0; i < passes; ++i) {
       if (!pass()) return -1.0;
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / passes;
+    return watch.seconds() / passes;
   };
   std::vector<double> a;
   std::vector<double> b;
@@ -284,9 +284,8 @@ Pair alternating_medians(Ours ours, Theirs theirs) {
     a.push_back(time(ours));
     b.push_back(time(theirs));
   }
-  auto median = [](std::vector<double>& v) {
-    std::sort(v.begin(), v.end());
-    return v.front() < 0 ? -1.0 : v[v.size() / 2];
+  auto median = [](const std::vector<double>& v) {
+    return std::ranges::any_of(v, [](double seconds) { return seconds < 0; }) ? -1.0 : qm::bench::median(v);
   };
   return {median(a), median(b)};
 }

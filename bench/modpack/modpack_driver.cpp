@@ -4,13 +4,13 @@
 // written anew: a file replaced by a download gets a new inode.
 #include <sys/stat.h>
 
-#include <charconv>
 #include <cstdio>
 #include <map>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "bench/driver.hpp"
 #include "core/fs.hpp"
 #include "core/instances/store.hpp"
 #include "core/json/json.hpp"
@@ -41,10 +41,8 @@ std::map<std::string, ino_t> inodes(const std::filesystem::path& game_dir, const
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t parallel = 0;
-  const std::string parallel_text = argc == 4 ? argv[3] : "";
-  if (argc != 4 || std::from_chars(parallel_text.data(), parallel_text.data() + parallel_text.size(), parallel).ec !=
-                       std::errc()) {
+  const auto parallel = argc == 4 ? qm::bench::parallel_count(argv[3]) : std::nullopt;
+  if (!parallel) {
     fmt::print(stderr, "usage: {} <data folder> <manifest file> <parallel>\n", argv[0]);
     return 2;
   }
@@ -69,7 +67,7 @@ int main(int argc, char** argv) {
   const auto before = inodes(game_dir, *manifest);
   auto client = net::build_http_client(net::ProxyConfig{net::ProxyMode::off, ""}, "Quillmarsh-Bench/1");
   QuietChannel channel;
-  auto installed = core::install_modpack_files(client, data, "bench", *manifest, parallel, channel);
+  auto installed = core::install_modpack_files(client, data, "bench", *manifest, *parallel, channel);
   if (!installed) {
     fmt::print(stderr, "{}\n", installed.error().message());
     return 1;

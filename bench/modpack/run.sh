@@ -8,6 +8,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-$here/../../build}" && pwd)
 driver="$build/bench/modpack/qm_bench_modpack"
+figures="$here/../figures.py"
 runs=${RUNS:-10}
 . "$here/../nginx.sh"
 bench_setup nginx hyperfine sha256sum curl python3 "$driver"
@@ -29,12 +30,8 @@ sed "s|  |  $game/|" "$work/sums-v2.sha256" >"$work/sums-abs.sha256"
 hyperfine -N --warmup 2 --runs "$runs" --export-json "$work/b.json" \
   -n install_modpack_files "$driver $data $work/manifest-v2.json 8" \
   -n sha256sum "sha256sum --quiet -c $work/sums-abs.sha256"
-mean() { python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['results'][int(sys.argv[2])]['mean'])" "$1" "$2"; }
-ratio=$(python3 -c "import sys; print(f'{float(sys.argv[1]) / float(sys.argv[2]):.3f}')" \
-  "$(mean "$work/b.json" 0)" "$(mean "$work/b.json" 1)")
 bytes=$(du -sb "$game" | cut -f1)
 
 echo
 echo "(a) update 1.0.0 -> 2.0.0: $update (goal: written 10 of 500 files)"
-echo "(b) re-check / sha256sum wall time: $ratio (goal <= 1.3) over $bytes bytes:" \
-  "$(mean "$work/b.json" 0) s against $(mean "$work/b.json" 1) s"
+echo "(b) re-check / sha256sum wall time over $bytes bytes (goal <= 1.3): $("$figures" compare "$work/b.json" 0 1)"
