@@ -64,6 +64,8 @@ class WebDriverClient {
   // Clears the field once it is there and types the text into it as key presses; false when it
   // never came.
   bool type_into(std::string_view css, std::string_view text);
+  // The window's picture as PNG bytes; empty when the driver gave none.
+  std::string screenshot();
   // Waits for the page's confirm() and accepts it; the prompt's text, "" when none came.
   std::string accept_prompt();
 
