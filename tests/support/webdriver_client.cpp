@@ -173,7 +173,7 @@ std::vector<std::string> WebDriverClient::text_contents(std::string_view css) {
 }
 
 bool WebDriverClient::click(std::string_view css) {
-  const auto id = element(css);
+  const auto id = wait_element(css);
   if (id.empty()) return false;
   post(fmt::format("/element/{}/click", id), "{}");
   return true;
