@@ -91,6 +91,24 @@ GtkWindow* make_window(const WindowSettings& settings, const std::optional<Windo
   return window;
 }
 
+// The page's process frees its caches once it holds more than a third of this and collects its
+// garbage above half: the one page needs well under 100 MiB, and a long session must not grow
+// without end. It is never ended for its size.
+constexpr guint page_memory_limit_mib = 300;
+
+WebKitWebContext* web_context(WebKitWebsiteDataManager* data) {
+  WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(memory, page_memory_limit_mib);
+  webkit_memory_pressure_settings_set_kill_threshold(memory, 0);
+  auto* web = WEBKIT_WEB_CONTEXT(
+      g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
+  // The page itself comes from the executable; only the community's pictures are worth keeping,
+  // and the disk cache of this model keeps them while its memory caches stay small.
+  webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+  return web;
+}
+
 #ifdef QM_TEST_BUILD
 // WebKitWebDriver's session drives the one view there is.
 WebKitWebView* on_automation_view(WebKitAutomationSession*, gpointer data) {
@@ -125,6 +143,9 @@ WebKitWebView* make_view(Host::Impl& host, bool automation) {
                                             host.content, "is-controlled-by-automation", automation, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, host.context.main_window.devtools);
+  // One window of mostly still pages: painted on the CPU it needs no GL context and no layer
+  // textures, which cost the page's process more memory than the page and hold back its first frame.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   // Until the page paints, the view shows this and not WebKit's white.
   GdkRGBA background{};
   if (gdk_rgba_parse(&background, host.context.main_window.background_color.c_str()))
@@ -157,7 +178,7 @@ std::expected<std::unique_ptr<Host>, ShellError> Host::create(const AppContext& 
   const auto& settings = host->context.main_window;
 
   WebKitWebsiteDataManager* data = data_manager(settings, options);
-  host->web = webkit_web_context_new_with_website_data_manager(data);
+  host->web = web_context(data);
   g_object_unref(data);
   host->content = webkit_user_content_manager_new();
   start_outbox(*host);

@@ -31,7 +31,7 @@ void WebDriverSession::type_into(std::string_view css, std::string_view text) {
 }
 
 void WebDriverSession::write_screenshot(std::string_view name) {
-  const auto png = base64_decoded(text_of(get("/screenshot")));
+  const auto png = screenshot();
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
   write_file(std::filesystem::path(QM_SCREENSHOT_DIR) / name, png);

@@ -44,7 +44,7 @@ TEST_F(WebDriverSession, ClicksReadsAndPhotographsTheWindow) {
   EXPECT_NE(page.find((home_ / "data" / "Quillmarsh" / "Quillmarsh" / "data").string()), std::string::npos) << page;
   EXPECT_FALSE(api_.requests_to("/health").empty());
 
-  const auto png = base64_decoded(text_of(get("/screenshot")));
+  const auto png = screenshot();
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png.substr(1, 3), "PNG");
   qm::test::write_file(QM_SCREENSHOT_DIR "/webdriver-settings.png", png);

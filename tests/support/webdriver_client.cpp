@@ -173,7 +173,7 @@ std::vector<std::string> WebDriverClient::text_contents(std::string_view css) {
 }
 
 bool WebDriverClient::click(std::string_view css) {
-  const auto id = element(css);
+  const auto id = wait_element(css);
   if (id.empty()) return false;
   post(fmt::format("/element/{}/click", id), "{}");
   return true;
@@ -210,6 +210,23 @@ bool WebDriverClient::type_into(std::string_view css, std::string_view text) {
   post(fmt::format("/element/{}/clear", id), "{}");
   post(fmt::format("/element/{}/value", id), fmt::format(R"({{"text":{}}})", json::to_json(std::string(text))));
   return true;
+}
+
+// The window paints without compositing, and then WebKit takes the picture at the page's next paint,
+// which an idle page never makes: the page repaints for two seconds while the picture is taken.
+constexpr std::string_view repaint_script = R"js(
+  let frames = 0;
+  const tick = () => {
+    document.body.style.opacity = frames % 2 ? "0.999" : "";
+    if (++frames < 120) requestAnimationFrame(tick);
+    else document.body.style.opacity = "";
+  };
+  requestAnimationFrame(tick);
+)js";
+
+std::string WebDriverClient::screenshot() {
+  execute(repaint_script);
+  return base64_decoded(text_of(get("/screenshot")));
 }
 
 std::string WebDriverClient::accept_prompt() {

@@ -48,7 +48,7 @@ class WebDriverClient {
   std::string text_of_element(std::string_view css);
   // The DOM text of every match: the rendered text runs block elements together.
   std::vector<std::string> text_contents(std::string_view css);
-  // False when there was no element to click.
+  // Clicks the element once it is there (the page may not have drawn it yet); false when it never came.
   bool click(std::string_view css);
   // Runs a script in the page (W3C "execute"); an async one answers through its last argument.
   json::Value execute(std::string_view script, const std::string& args = "[]", bool async = false);
@@ -64,6 +64,8 @@ class WebDriverClient {
   // Clears the field once it is there and types the text into it as key presses; false when it
   // never came.
   bool type_into(std::string_view css, std::string_view text);
+  // The window's picture as PNG bytes; empty when the driver gave none.
+  std::string screenshot();
   // Waits for the page's confirm() and accepts it; the prompt's text, "" when none came.
   std::string accept_prompt();
 
