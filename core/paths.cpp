@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "core/text/sha1.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -57,7 +58,7 @@ bool holds_character_windows_refuses(std::string_view name) {
 PathResult in_version_dir(const fs::path& data_dir, std::string_view version_id,
                           std::string_view name) {
   auto dir = version_dir(data_dir, version_id);
-  if (dir) *dir /= name;
+  if (dir) *dir /= platform::utf8_path(name);
   return dir;
 }
 
@@ -92,7 +93,7 @@ fs::path java_root_dir(const fs::path& data_dir) { return data_dir / "java"; }
 fs::path log_configs_dir(const fs::path& data_dir) { return assets_dir(data_dir) / "log_configs"; }
 
 PathResult log_config_path(const fs::path& data_dir, std::string_view id) {
-  auto path = log_configs_dir(data_dir) / id;
+  auto path = log_configs_dir(data_dir) / platform::utf8_path(id);
   if (!check_path_component(id)) {
     return std::unexpected(io_error(std::move(path), std::make_error_code(std::errc::invalid_argument)));
   }
@@ -103,7 +104,7 @@ PathResult version_dir(const fs::path& data_dir, std::string_view version_id) {
   if (!check_path_component(version_id)) {
     return std::unexpected(err::UnknownVersion{std::string(version_id)});
   }
-  return data_dir / "versions" / version_id;
+  return data_dir / "versions" / platform::utf8_path(version_id);
 }
 
 PathResult version_jar_path(const fs::path& data_dir, std::string_view version_id) {
@@ -141,11 +142,11 @@ std::expected<void, CoreError> check_instance_id(std::string_view id) {
 
 PathResult instance_dir(const fs::path& data_dir, std::string_view instance_id) {
   if (auto ok = check_instance_id(instance_id); !ok) return std::unexpected(std::move(ok).error());
-  return instances_dir(data_dir) / instance_id;
+  return instances_dir(data_dir) / platform::utf8_path(instance_id);
 }
 
 fs::path instance_game_dir(const fs::path& data_dir, std::string_view id) {
-  return instances_dir(data_dir) / id / "minecraft";
+  return instances_dir(data_dir) / platform::utf8_path(id) / "minecraft";
 }
 
 fs::path instance_mods_dir(const fs::path& data_dir, std::string_view id) { return instance_game_dir(data_dir, id) / "mods"; }
@@ -153,7 +154,7 @@ fs::path instance_mods_dir(const fs::path& data_dir, std::string_view id) { retu
 std::optional<fs::path> library_file_path(const fs::path& data_dir,
                                           std::string_view relative_path) {
   if (!check_relative_path(relative_path)) return std::nullopt;
-  return libraries_dir(data_dir) / relative_path;
+  return libraries_dir(data_dir) / platform::utf8_path(relative_path);
 }
 
 std::optional<std::string> maven_path(std::string_view coordinate,

@@ -110,8 +110,8 @@ std::expected<void, CoreError> run_processors(const ForgeInstall& install, const
 }
 
 std::expected<void, CoreError> write_installed(const ForgePlaces& places, std::string_view version_json) {
-  if (auto written = replace_file(places.version_json, version_json); !written) return written;
-  if (auto marked = replace_file(places.marker, installed_mark); !marked) return marked;
+  if (auto written = replace_file(places.version_json, version_json, Durability::cached); !written) return written;
+  if (auto marked = replace_file(places.marker, installed_mark, Durability::flushed); !marked) return marked;
   std::error_code ignored;  // a work folder left behind costs disk space, nothing else
   fs::remove_all(places.work_dir, ignored);
   return {};

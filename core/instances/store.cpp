@@ -10,6 +10,7 @@
 #include "core/text/lower_case.hpp"
 #include "core/log/log.hpp"
 #include "core/text/utf8.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -37,15 +38,14 @@ std::expected<Instance, CoreError> parse_instance_in(std::string_view bytes, std
 // Left out quietly when its name is no instance id or its file cannot be read, as the shared
 // "vanilla" folder.
 std::optional<Instance> scan_entry(const fs::path& folder) {
-  const auto name = folder.filename().u8string();
-  const std::string id(name.begin(), name.end());
+  const std::string id = platform::path_utf8(folder.filename());
   if (!is_instance_id(id)) return std::nullopt;
   auto bytes = read_file_if_exists(folder / instance_file);
   if (!bytes || !*bytes) return std::nullopt;
   auto instance = parse_instance_in(**bytes, id);
   if (!instance) {
     log::warn(log_target, "skipping broken instance",
-              {{"folder", folder.string()}, {"error", instance.error().message()}});
+              {{"folder", platform::path_utf8(folder)}, {"error", instance.error().message()}});
     return std::nullopt;
   }
   return *std::move(instance);
@@ -84,7 +84,7 @@ std::expected<std::string, CoreError> claim_free_id(const fs::path& data_dir, co
     std::string id = suffix == 1 ? base : fmt::format("{}-{}", base, suffix);
     // A name such as "Vanilla" gives the name of the shared folder, which is no instance id.
     if (!is_instance_id(id)) continue;
-    const fs::path folder = root / id;
+    const fs::path folder = root / platform::utf8_path(id);
     const bool created = fs::create_directory(folder, ec);
     if (created) return id;
     if (ec && ec != std::errc::file_exists) return std::unexpected(io_error(folder, ec));
@@ -112,7 +112,7 @@ std::expected<void, CoreError> write_instance(const fs::path& data_dir, const In
   auto folder = instance_dir(data_dir, instance.id);
   if (!folder) return std::unexpected(std::move(folder).error());
   const fs::path target = *folder / instance_file;
-  return replace_file(target, instance_file_text(instance));
+  return replace_file(target, instance_file_text(instance), Durability::flushed);
 }
 
 std::expected<std::vector<Instance>, CoreError> scan_instances(const fs::path& data_dir) {

@@ -171,7 +171,7 @@ std::expected<Instance, CoreError> install_modpack_files(const net::HttpClient& 
   if (auto removed = remove_stale_files(*previous, plan->record, game_dir); !removed) {
     return std::unexpected(std::move(removed).error());
   }
-  if (auto recorded = replace_file(*record_path, serialize_installed_files(plan->record)); !recorded) {
+  if (auto recorded = replace_file(*record_path, serialize_installed_files(plan->record), Durability::flushed); !recorded) {
     return std::unexpected(std::move(recorded).error());
   }
   return update_instance(data_dir, instance->id, [&](Instance& current) -> std::expected<void, CoreError> {

@@ -31,6 +31,8 @@ bool is_valid(std::string_view text);
 
 // The text with each byte that starts no well-formed character replaced by U+FFFD.
 std::string lossy(std::string_view bytes);
+// As lossy, appended to `out`: each well-formed run goes in whole.
+void append_lossy(std::string& out, std::string_view bytes);
 
 // What marks a text cut short.
 inline constexpr std::string_view cut_mark = "\u2026";

@@ -21,6 +21,7 @@
 #include "tests/support/fake_http_server.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/links.hpp"
 
 namespace {
 
@@ -370,10 +371,13 @@ TEST_F(Download, CurrentFileCostsNoRequest) {
   EXPECT_EQ(reports[0].done_bytes, body.size());
 }
 
+// A target whose metadata cannot be read: a link to itself. On Windows mingw's library reads every
+// failure as a missing file, and Wine enforces no permissions, so there is none to make.
+#if !defined(_WIN32)
 TEST_F(Download, UnreadableTargetEndsTheCallWithoutARequest) {
   auto wanted = serve("loop", "x");
   fs::create_directories(wanted.path.parent_path());
-  fs::create_symlink(wanted.path.filename(), wanted.path);
+  qm::test::make_file_link(wanted.path.filename(), wanted.path);
 
   auto result = download_all({wanted}, options_with(1ms), record);
 
@@ -383,6 +387,7 @@ TEST_F(Download, UnreadableTargetEndsTheCallWithoutARequest) {
   EXPECT_EQ(io->path, wanted.path);
   EXPECT_TRUE(server.requests().empty());
 }
+#endif
 
 TEST_F(Download, EmptyListSucceedsWithoutReports) {
   ASSERT_TRUE(download_all({}, options_with(1ms), record));

@@ -27,7 +27,7 @@ class InstallVersion : public testing::Test {
     return install(tiny.services(), id);
   }
   std::expected<InstalledVersion, CoreError> install(const Services& services, std::string_view id = tiny_id) {
-    return install_version(client, data.path(), id, loader::Vanilla{}, 0, qm::platform::linux_x86_64(), channel,
+    return install_version(client, data.path(), id, loader::Vanilla{}, 0, qm::platform::current_platform(), channel,
                            services);
   }
 
@@ -140,7 +140,7 @@ class RealLoggingVersion {
     Services services{.game = {.version_manifest_base = server.base_url(), .asset_objects_base = server.url("/assets")},
                       .loaders = {},
                       .java = {.adoptium_base = server.base_url()}};
-    return install_version(loopback_client(), data, "1.12.2", loader::Vanilla{}, 2, qm::platform::linux_x86_64(),
+    return install_version(loopback_client(), data, "1.12.2", loader::Vanilla{}, 2, qm::platform::current_platform(),
                            channel, services);
   }
 

@@ -9,6 +9,7 @@
 #include "core/instances/mods.hpp"
 #include "core/paths.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/links.hpp"
 
 namespace {
 
@@ -50,9 +51,9 @@ TEST(SetModEnabled, ADanglingLinkHoldingTheNewNameIsKept) {
   TempDir data;
   const fs::path mods = instance_mods_dir(data.path(), "pack");
   qm::test::write_file(mods / "x.jar.disabled", "mod");
-  fs::create_symlink(data / "nowhere.jar", mods / "x.jar");
+  qm::test::make_file_link(data / "nowhere.jar", mods / "x.jar");
   ASSERT_FALSE(set_mod_enabled(data.path(), "pack", "x.jar", true));
-  EXPECT_TRUE(fs::is_symlink(mods / "x.jar"));
+  EXPECT_TRUE(qm::test::is_link(mods / "x.jar"));
   EXPECT_EQ(qm::test::read_file(mods / "x.jar.disabled"), "mod");
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include "core/instances/store.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -21,6 +23,9 @@ std::uint64_t now_secs() {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
+// A write that cannot open its temporary file needs a descriptor limit: Windows has none to lower,
+// and Wine enforces no folder permissions, so the failed write is shown on Linux only.
+#if !defined(_WIN32)
 // Every file opened in its lifetime fails with EMFILE; gtest runs tests on one thread.
 class NoFreeFileDescriptors {
  public:
@@ -37,6 +42,7 @@ class NoFreeFileDescriptors {
  private:
   rlimit saved_{};
 };
+#endif
 
 Instance sample(std::string id) {
   return Instance{.id = std::move(id),
@@ -244,6 +250,7 @@ TEST(WriteInstance, ReplacesTheFileThroughATemporaryFileAndReadsBack) {
   EXPECT_EQ(entries, std::vector<fs::path>{folder / "instance.json"}) << "no temporary file is left";
 }
 
+#if !defined(_WIN32)
 TEST(WriteInstance, AFailedWriteLeavesThePreviousFile) {
   TempDir data;
   const Instance instance = sample("kept");
@@ -264,6 +271,7 @@ TEST(WriteInstance, AFailedWriteLeavesThePreviousFile) {
   EXPECT_TRUE(io->path.filename().string().starts_with("instance.json.")) << io->path;
   EXPECT_EQ(read_instance(data.path(), "kept").value(), instance);
 }
+#endif
 
 TEST(WriteInstance, RefusesABadIdAndWritesNothing) {
   TempDir data;

@@ -147,7 +147,12 @@ TEST_F(InstallFiles, StaleNamesThatDifferFromInstalledOnesOnlyInLetterCaseAreKep
     std::sort(names.begin(), names.end());
     return names;
   }();
+#if defined(_WIN32)
+  // Here the file system folds case itself: each pair of names is one file.
+  EXPECT_THAT(folded_listing, ElementsAre("fast.jar", "toggle.jar.disabled"));
+#else
   EXPECT_THAT(folded_listing, ElementsAre("fast.jar", "fast.jar", "toggle.jar", "toggle.jar.disabled"));
+#endif
   EXPECT_TRUE(on_disk(game("mods/Fast.jar")));
   EXPECT_TRUE(on_disk(game("mods/Toggle.jar.disabled")));
   EXPECT_FALSE(on_disk(game("mods/Gone.jar")));

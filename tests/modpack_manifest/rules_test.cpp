@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/modpack/manifest/rules.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::test {
 namespace {
@@ -18,7 +19,7 @@ TEST(SafeRelativePath, KeepsPlainNamesAndRefusesAnythingThatCouldLeaveTheFolder)
   };
   const std::vector<Case> cases{
       {"mods/sodium.jar", std::filesystem::path("mods") / "sodium.jar"},
-      {"config/my mod/öptions.txt", std::filesystem::path("config") / "my mod" / "öptions.txt"},
+      {"config/my mod/öptions.txt", std::filesystem::path("config") / "my mod" / qm::platform::utf8_path("öptions.txt")},
       {"options.txt", std::filesystem::path("options.txt")},
       {"..foo/a..b", std::filesystem::path("..foo") / "a..b"},
       {"", std::nullopt},

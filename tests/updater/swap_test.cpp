@@ -3,6 +3,7 @@
 
 #include "desktop/updater/files.hpp"
 #include "desktop/updater/swap.hpp"
+#include "tests/support/system_errors.hpp"
 #include "tests/support/temp_dir.hpp"
 
 using qm::desktop::replace_executable;
@@ -75,7 +76,7 @@ TEST_F(PortableSwapInFolder, ANewBuildThatCannotBeWrittenStopsBeforeAnyRename) {
     return std::error_code();
   });
   ASSERT_FALSE(swapped.has_value());
-  EXPECT_EQ(swapped.error(), std::make_error_code(std::errc::is_a_directory));
+  EXPECT_EQ(swapped.error(), qm::test::folder_opened_as_file());
   EXPECT_FALSE(renamed);
   EXPECT_EQ(read_file(paths.running), "old build");
 }

@@ -7,6 +7,7 @@
 #include "core/net/url.hpp"
 #include "core/paths.hpp"
 #include "core/text/utf8.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -52,12 +53,12 @@ std::expected<std::filesystem::path, CoreError> safe_relative_path(std::string_v
     const std::string_view segment =
         path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
     if (!check_path_component(segment) || !is_portable_name(segment)) return unsafe();
-    relative /= std::filesystem::path(segment);
+    relative /= platform::utf8_path(segment);
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
   for (const auto& part : relative) {
-    if (part.has_root_path() || !is_plain_segment(part.native())) return unsafe();
+    if (part.has_root_path() || !is_plain_segment(platform::path_utf8(part))) return unsafe();
   }
   return relative;
 }

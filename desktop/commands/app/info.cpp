@@ -6,6 +6,7 @@
 #include "desktop/dispatcher/bind.hpp"
 #include "desktop/state/state.hpp"
 #include "platform/opener.hpp"
+#include "platform/utf8_path.hpp"
 #include "qm/build_settings.hpp"
 
 namespace qm::desktop {
@@ -17,14 +18,7 @@ constexpr std::string_view launcher_version = build::version;
 constexpr std::string_view core_version = build::version;
 
 // Characters that cannot be represented become U+FFFD.
-std::string display_text(const std::filesystem::path& path) {
-  try {
-    const auto utf8 = path.u8string();
-    return text::lossy(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-  } catch (const std::exception&) {
-    return text::lossy(path.string());
-  }
-}
+std::string display_text(const std::filesystem::path& path) { return text::lossy(platform::path_utf8(path)); }
 
 }  // namespace
 

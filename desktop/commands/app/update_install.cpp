@@ -6,6 +6,7 @@
 #include "desktop/updater/portable.hpp"
 #include "desktop/updater/swap.hpp"
 #include "platform/process/process.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::desktop {
 
@@ -30,16 +31,6 @@ DownloadProgress progress_events(core::EventChannel& events) {
 
 CommandError replace_error(const std::error_code& error) {
   return CommandError{"update", "could not replace the launcher file: " + error.message()};
-}
-
-// Log fields are text; a path that has no UTF-8 spelling is named in words instead.
-std::string path_text(const std::filesystem::path& path) {
-  try {
-    const auto bytes = path.u8string();
-    return std::string(bytes.begin(), bytes.end());
-  } catch (...) {
-    return "the launcher's executable";
-  }
 }
 
 CommandResult<void> install_with_installer(PendingUpdate& pending, core::EventChannel& events,
@@ -89,7 +80,7 @@ CommandResult<void> install_portable(PendingUpdate& pending, core::EventChannel&
     pending.store(std::move(update));
     return std::unexpected(replace_error(swapped.error()));
   }
-  log::info(updater_log_target, "portable update installed, restarting", {{"path", path_text(*executable)}});
+  log::info(updater_log_target, "portable update installed, restarting", {{"path", platform::path_utf8(*executable)}});
   auto started = platform::start_process(platform::Command{.program = *executable});
   if (!started) {
     return std::unexpected(CommandError{
