@@ -12,7 +12,9 @@
 #include <limits>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include "core/download/download.hpp"
 #include "core/mirrors.hpp"
@@ -482,6 +484,8 @@ TEST_F(Download, SinkWriteFailureEndsTheFetchAndLeavesTheTarget) {
   EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
 }
 
+// A full disk is made with a file size limit, which Windows does not have; shown on Linux only.
+#if !defined(_WIN32)
 // Files of this process stop growing at `limit` bytes, as on a disk that has just filled up. The
 // test's own thread and the download's writer are all that write files meanwhile.
 class FileSizeLimit {
@@ -532,6 +536,7 @@ TEST_F(Download, LocalFileThatCannotBeWrittenEndsTheItemAtOnceWithThatError) {
   EXPECT_EQ(qm::test::read_file(wanted.path), "old content");
   EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
 }
+#endif
 
 TEST_F(Download, SameTargetWithOtherContentWaitsForTheFirst) {
   const std::string old_body = body_of(40'000, 'o');

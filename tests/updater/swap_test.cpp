@@ -87,7 +87,7 @@ namespace {
 
 dev_t device_of(const fs::path& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_dev : 0;
+  return ::stat(path.string().c_str(), &info) == 0 ? info.st_dev : 0;
 }
 
 TEST(MoveFile, RenamesOrCopiesAcrossVolumesAndKeepsTheSourceWhenNeitherWorks) {
