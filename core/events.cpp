@@ -50,7 +50,10 @@ constexpr std::string_view invalid_path_text = "path contains invalid UTF-8 char
 
 json::Result<std::string> path_text(const std::filesystem::path& path) {
   std::string text = platform::path_utf8(path);
-  if (!text::is_valid(text)) return std::unexpected(json::Error(std::string(invalid_path_text)));
+  // A name without a UTF-8 spelling is bytes that are no text (Linux) or comes back as another path.
+  if (!text::is_valid(text) || platform::utf8_path(text) != path) {
+    return std::unexpected(json::Error(std::string(invalid_path_text)));
+  }
   return text;
 }
 

@@ -3,6 +3,7 @@
 // where the narrow C calls take the ANSI code page; their failures with the system's reason; and
 // the steps that make a replaced file durable.
 #include <cstdio>
+#include <expected>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -36,5 +37,14 @@ std::error_code flush_folder(const std::filesystem::path& folder);
 // written through, tried again for about a second while another handle keeps `to` from being
 // replaced.
 std::error_code replace_path(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// What holds a name, links not followed: the Windows build's std::filesystem neither makes nor sees
+// links (symbolic links and junctions there), so these calls look for them.
+enum class EntryKind { none, link, folder, file };
+std::expected<EntryKind, std::error_code> entry_kind(const std::filesystem::path& path);
+// Removes what holds the name: a folder with everything below it, a link (there or inside) as a
+// link, never what it names; a missing path is no error. The first failure stops it with the
+// system's reason.
+std::error_code remove_tree(const std::filesystem::path& path);
 
 }  // namespace qm::platform

@@ -10,6 +10,7 @@
 #include "core/paths.hpp"
 #include "core/text/lower_case.hpp"
 #include "core/text/utf8.hpp"
+#include "platform/file.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace qm::core {
@@ -68,8 +69,8 @@ std::expected<fs::path, CoreError> checked_mods_dir(const fs::path& data_dir, st
 
 // A dangling link counts as taken: renaming onto it would lose the link.
 bool name_taken(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+  const auto kind = platform::entry_kind(path);
+  return !kind || *kind != platform::EntryKind::none;
 }
 
 std::expected<void, CoreError> switch_mod(const fs::path& mods_dir, std::string_view file_name, bool enabled) {

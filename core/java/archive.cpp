@@ -5,6 +5,7 @@
 
 #include "core/archive/extract.hpp"
 #include "core/archive/link_scan.hpp"
+#include "platform/file.hpp"
 
 namespace qm::core {
 
@@ -14,13 +15,12 @@ namespace {
 
 using Step = std::expected<void, CoreError>;
 
-// Removes whatever is at the path; a path that cannot even be looked up counts as empty.
+// Removes whatever is at the path, a link only as a link; a path that cannot even be looked up
+// counts as empty.
 Step remove_if_present(const fs::path& path) {
-  std::error_code ec;
-  const auto status = fs::symlink_status(path, ec);
-  if (ec || status.type() == fs::file_type::not_found) return {};
-  fs::remove_all(path, ec);
-  if (ec) return std::unexpected(io_error(path, ec));
+  const auto kind = platform::entry_kind(path);
+  if (!kind || *kind == platform::EntryKind::none) return {};
+  if (const auto error = platform::remove_tree(path)) return std::unexpected(io_error(path, error));
   return {};
 }
 

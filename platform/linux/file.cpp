@@ -38,6 +38,22 @@ std::error_code flush_folder(const std::filesystem::path& folder) {
   return error;
 }
 
+std::expected<EntryKind, std::error_code> entry_kind(const std::filesystem::path& path) {
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return EntryKind::none;
+  if (error) return std::unexpected(error);
+  if (std::filesystem::is_symlink(status)) return EntryKind::link;
+  return std::filesystem::is_directory(status) ? EntryKind::folder : EntryKind::file;
+}
+
+std::error_code remove_tree(const std::filesystem::path& path) {
+  // remove_all never follows a link on Linux.
+  std::error_code error;
+  std::filesystem::remove_all(path, error);
+  return error;
+}
+
 std::error_code replace_path(const std::filesystem::path& from, const std::filesystem::path& to) {
   errno = 0;
   if (std::rename(from.c_str(), to.c_str()) != 0) return errno_code();

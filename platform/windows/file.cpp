@@ -6,7 +6,9 @@
 #include <io.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -71,6 +73,15 @@ bool is_folder(const std::filesystem::path& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// Removes the link itself, whatever it names and whether or not that exists.
+std::error_code remove_link(const std::filesystem::path& link) {
+  if (::DeleteFileW(link.c_str())) return {};
+  const DWORD code = ::GetLastError();
+  // A link to a folder is a folder entry of its own, removed as one.
+  if (is_folder(link)) return ::RemoveDirectoryW(link.c_str()) ? std::error_code() : system_error(::GetLastError());
+  return system_error(code);
+}
+
 }  // namespace
 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
@@ -125,17 +136,60 @@ std::error_code flush_to_disk(std::FILE* file) {
 
 std::error_code flush_folder(const std::filesystem::path&) { return {}; }
 
+std::expected<EntryKind, std::error_code> entry_kind(const std::filesystem::path& path) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return EntryKind::none;
+    return std::unexpected(system_error(code));
+  }
+  ::FindClose(search);
+  // Other reparse points (cloud placeholders, deduplicated files) are the files and folders they stand for.
+  const bool reparse = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  if (reparse && (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT)) {
+    return EntryKind::link;
+  }
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::folder : EntryKind::file;
+}
+
+
+std::error_code remove_tree(const std::filesystem::path& path) {
+  // Walked by hand: the library's remove_all would follow a link (a junction to another drive's
+  // saves, say) and empty what it names.
+  const auto kind = entry_kind(path);
+  if (!kind) return kind.error();
+  if (*kind == EntryKind::none) return {};
+  if (*kind == EntryKind::link) return remove_link(path);
+  if (*kind == EntryKind::file) return ::DeleteFileW(path.c_str()) ? std::error_code() : system_error(::GetLastError());
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW((path / L"*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return system_error(::GetLastError());
+  std::error_code error;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    error = remove_tree(path / std::wstring(name));
+  } while (!error && ::FindNextFileW(search, &found));
+  if (!error && ::GetLastError() != ERROR_NO_MORE_FILES) error = system_error(::GetLastError());
+  ::FindClose(search);
+  if (error) return error;
+  return ::RemoveDirectoryW(path.c_str()) ? std::error_code() : system_error(::GetLastError());
+}
+
 std::error_code replace_path(const std::filesystem::path& from, const std::filesystem::path& to) {
-  // A reader or a virus scanner holding `to` for a moment blocks the rename; a folder never gives way.
-  constexpr int tries = 10;
-  DWORD pause_ms = 5;
-  for (int attempt = 1;; ++attempt) {
+  // A reader or a virus scanner holding `to` blocks the rename while it has it open, so it is tried
+  // again often, for about a second; a folder never gives way.
+  constexpr auto patience = std::chrono::seconds(1);
+  const auto start = std::chrono::steady_clock::now();
+  DWORD pause_ms = 1;
+  for (;;) {
     if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return {};
     const DWORD code = ::GetLastError();
     const bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED;
-    if (!held || attempt == tries || is_folder(to)) return system_error(code);
+    if (!held || std::chrono::steady_clock::now() - start >= patience || is_folder(to)) return system_error(code);
     ::Sleep(pause_ms);
-    pause_ms = pause_ms < 160 ? pause_ms * 2 : pause_ms;
+    pause_ms = std::min<DWORD>(pause_ms * 2, 16);
   }
 }
 

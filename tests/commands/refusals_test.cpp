@@ -11,11 +11,10 @@
 #include <fmt/format.h>
 
 #include "core/fs.hpp"
-#include "core/json/json.hpp"
 #include "desktop/commands/game/game.hpp"
 #include "desktop/state/session.hpp"
 #include "tests/commands/game_fixture.hpp"
-#include "tests/support/path_texts.hpp"
+#include "tests/support/no_text_path.hpp"
 
 namespace {
 
@@ -158,14 +157,8 @@ TEST(GameExitReply, WritesTheExitAsJsonAndAPathThatIsNoTextAsTheShellsPlainText)
             Answer(Ok{R"({"code":null,"crashReport":null})"}));
   EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{-1, report}),
             Answer(Ok{R"({"code":-1,"crashReport":")" + report.string() + "\"}"}));
-#if defined(_WIN32)
-  // A Windows path is UTF-16, which has a text however broken: each unpaired surrogate is U+FFFD.
-  EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{1, qm::test::path_without_text("/data/crash-", ".txt")}),
-            Answer(Ok{"{\"code\":1,\"crashReport\":\"/data/crash-\xEF\xBF\xBD\xEF\xBF\xBD.txt\"}"}));
-#else
-  EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{1, qm::test::path_without_text("/data/crash-", ".txt")}),
+  EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{1, qm::test::no_text_path("/data/crash-", ".txt")}),
             Answer(Refusal{"could not write the game's exit: path contains invalid UTF-8 characters"}));
-#endif
   EXPECT_EQ(qm::desktop::game_exit_reply(std::unexpected(session_busy)), Answer(session_busy));
 }
 

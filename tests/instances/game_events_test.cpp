@@ -5,7 +5,7 @@
 
 #include "core/events.hpp"
 #include "platform/utf8_path.hpp"
-#include "tests/support/path_texts.hpp"
+#include "tests/support/no_text_path.hpp"
 
 namespace {
 
@@ -56,20 +56,13 @@ TEST(GameExitJson, WritesCodeAndCrashReportOrNull) {
 }
 
 TEST(GameExitJson, ACrashReportPathThatIsNotUtf8CannotBeWritten) {
-  const GameExit exit{1, qm::test::path_without_text("/data/crash-", ".txt")};
+  const GameExit exit{1, qm::test::no_text_path("/data/crash-", ".txt")};
   auto written = serialize_game_exit(exit);
-  auto event = exited_event(exit);
-#if defined(_WIN32)
-  // A Windows path is UTF-16, which has a text however broken: each unpaired surrogate is U+FFFD.
-  ASSERT_TRUE(written) << written.error().to_string();
-  EXPECT_EQ(*written, "{\"code\":1,\"crashReport\":\"/data/crash-\xEF\xBF\xBD\xEF\xBF\xBD.txt\"}");
-  EXPECT_TRUE(event);
-#else
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().to_string(), "path contains invalid UTF-8 characters");
+  auto event = exited_event(exit);
   ASSERT_FALSE(event);
   EXPECT_EQ(event.error().to_string(), "path contains invalid UTF-8 characters");
-#endif
 }
 
 }  // namespace

@@ -44,6 +44,9 @@ class EnsureJavaTest : public ::testing::Test {
     return core::ensure_java_runtime(client, temp.path(), platform, 17, services, channel);
   }
 
+  // The checks of a runtime's links run where runtimes hold them; elsewhere no link is ever written.
+  static bool links_made_here() { return platform::runtime_archive_links_allowed(platform::current_platform()); }
+
   void expect_no_leftovers() {
     EXPECT_FALSE(fs::exists(temp / "java" / "17.download"));
     EXPECT_FALSE(fs::exists(temp / "java" / "17.unpack"));
@@ -164,12 +167,9 @@ TEST_F(EnsureJavaTest, ArchiveWithoutJavaLeavesItsContentAndSaysSo) {
   expect_no_leftovers();
 }
 
-// A runtime with links is unpacked with them only on a system that makes links: a Windows one
-// installs Windows runtimes, which hold none (AWindowsRuntimeWithALinkIsRefused), and mingw's
-// std::filesystem makes no links.
-#if !defined(_WIN32)
 // The archive's java resolves, through a link it makes later, to a java outside the data folder.
 TEST_F(EnsureJavaTest, AJavaLinkedOutsideTheDataFolderIsRefused) {
+  if (!links_made_here()) GTEST_SKIP() << "this system's runtimes hold no links";
   const fs::path data = temp / "data";
   write_file(temp / "outside" / "java", "#!/bin/sh\necho not ours\n");
   serve_runtime("jre.tar.gz",
@@ -191,6 +191,7 @@ TEST_F(EnsureJavaTest, AJavaLinkedOutsideTheDataFolderIsRefused) {
 }
 
 TEST_F(EnsureJavaTest, ATarWithInnerLinksInstallsWithItsLinks) {
+  if (!links_made_here()) GTEST_SKIP() << "this system's runtimes hold no links";
   serve_runtime("jre.tar.gz",
                 make_archive(ArchiveKind::tar_gz,
                              {ArchiveEntry::symlink("jdk/bin/java", "../current/bin/java"),
@@ -207,7 +208,6 @@ TEST_F(EnsureJavaTest, ATarWithInnerLinksInstallsWithItsLinks) {
   EXPECT_EQ(read_file(temp / "java" / "17" / "legal" / "java.xml" / "LICENSE"), "GPL");
   expect_no_leftovers();
 }
-#endif
 
 // The runtime's platform decides the rule: a Windows runtime holds no links, so one with a link
 // is refused however harmless the link is.

@@ -19,7 +19,7 @@ TEST(SafeRelativePath, KeepsPlainNamesAndRefusesAnythingThatCouldLeaveTheFolder)
   };
   const std::vector<Case> cases{
       {"mods/sodium.jar", std::filesystem::path("mods") / "sodium.jar"},
-      {"config/my mod/öptions.txt", std::filesystem::path("config") / "my mod" / qm::platform::utf8_path("öptions.txt")},
+      {"config/my mod/öptions.txt", std::filesystem::path("config") / "my mod" / platform::utf8_path("öptions.txt")},
       {"options.txt", std::filesystem::path("options.txt")},
       {"..foo/a..b", std::filesystem::path("..foo") / "a..b"},
       {"", std::nullopt},

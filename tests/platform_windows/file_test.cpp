@@ -228,5 +228,60 @@ TEST(WindowsFile, FlushingToDiskAsksTheSystem) {
   EXPECT_FALSE(flush_folder(scratch.path()));
 }
 
+TEST(WindowsFile, ATreeIsRemovedWithEverythingBelowIt) {
+  test::ScratchFolder scratch;
+  const auto tree = scratch / "instances" / "мир";
+  std::filesystem::create_directories(tree / "minecraft" / "saves" / "world");
+  write_all(tree / "instance.json", "wb", "{}");
+  write_all(tree / "minecraft" / "saves" / "world" / "level.dat", "wb", "world");
+  const struct {
+    std::filesystem::path path;
+    EntryKind kind;
+  } cases[] = {
+      {scratch / "missing", EntryKind::none}, {scratch / "missing" / "below", EntryKind::none},
+      {tree / "instance.json", EntryKind::file}, {tree, EntryKind::folder},
+  };
+  for (const auto& c : cases) {
+    const auto kind = entry_kind(c.path);
+    ASSERT_TRUE(kind) << test::utf8(c.path) << ": " << kind.error().message();
+    EXPECT_EQ(*kind, c.kind) << test::utf8(c.path);
+  }
+  const auto removed = remove_tree(tree);
+  EXPECT_FALSE(removed) << removed.message();
+  EXPECT_EQ(entry_kind(tree), EntryKind::none);
+  EXPECT_TRUE(std::filesystem::is_directory(scratch / "instances"));
+  EXPECT_FALSE(remove_tree(scratch / "missing"));
+}
+
+// A link, made by the system and looked for through it, as Windows has them.
+bool made_link(const std::filesystem::path& target, const std::filesystem::path& link, DWORD flags) {
+  return ::CreateSymbolicLinkW(link.c_str(), target.c_str(), flags | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+         ::GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// std::filesystem of mingw does not see links, and its remove_all would empty what a link inside
+// names; these go as links.
+TEST(WindowsFile, LinksAreSeenAndRemovedAsLinks) {
+  test::ScratchFolder scratch;
+  const auto worlds = scratch / "worlds";
+  std::filesystem::create_directories(worlds / "precious");
+  write_all(worlds / "precious" / "level.dat", "wb", "keep me");
+  const auto tree = scratch / "instance";
+  std::filesystem::create_directories(tree);
+  if (!made_link(worlds, tree / "saves", SYMBOLIC_LINK_FLAG_DIRECTORY)) {
+    GTEST_SKIP() << "this system makes no symbolic links (Wine 8 reports success and makes none)";
+  }
+  ASSERT_TRUE(made_link(scratch / "nowhere.jar", tree / "dangling.jar", 0));
+  ASSERT_TRUE(made_link(worlds, scratch / "folder link", SYMBOLIC_LINK_FLAG_DIRECTORY));
+  for (const auto& link : {tree / "saves", tree / "dangling.jar", scratch / "folder link"}) {
+    EXPECT_EQ(entry_kind(link), EntryKind::link) << test::utf8(link);
+  }
+  EXPECT_FALSE(remove_tree(scratch / "folder link"));
+  EXPECT_FALSE(remove_tree(tree));
+  EXPECT_EQ(entry_kind(scratch / "folder link"), EntryKind::none);
+  EXPECT_EQ(entry_kind(tree), EntryKind::none);
+  EXPECT_EQ(read_all(worlds / "precious" / "level.dat"), "keep me");
+}
+
 }  // namespace
 }  // namespace qm::platform
