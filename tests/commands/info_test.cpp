@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "tests/support/desktop/shell_fixture.hpp"
-#include "tests/support/no_text_path.hpp"
+#include "tests/support/path_texts.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -37,7 +37,7 @@ TEST(AppInfo, WithoutADataFolderAnswersNull) {
 }
 
 TEST(AppInfo, UnrepresentableCharactersOfThePathBecomeReplacementCharacters) {
-  DispatchHarness shell(qm::desktop::built_commands(), env_with_data_dir(qm::test::no_text_path("/home/", "/data", 2)));
+  DispatchHarness shell(qm::desktop::built_commands(), env_with_data_dir(qm::test::path_without_text("/home/", "/data")));
   const auto answer = shell.call("app_info", "{}");
   ASSERT_TRUE(std::holds_alternative<Ok>(answer));
   EXPECT_NE(std::get<Ok>(answer).json.find(R"("dataDir":"/home/)"

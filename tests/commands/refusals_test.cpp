@@ -11,10 +11,11 @@
 #include <fmt/format.h>
 
 #include "core/fs.hpp"
+#include "core/json/json.hpp"
 #include "desktop/commands/game/game.hpp"
 #include "desktop/state/session.hpp"
 #include "tests/commands/game_fixture.hpp"
-#include "tests/support/no_text_path.hpp"
+#include "tests/support/path_texts.hpp"
 
 namespace {
 
@@ -157,7 +158,8 @@ TEST(GameExitReply, WritesTheExitAsJsonAndAPathThatIsNoTextAsTheShellsPlainText)
             Answer(Ok{R"({"code":null,"crashReport":null})"}));
   EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{-1, report}),
             Answer(Ok{R"({"code":-1,"crashReport":")" + report.string() + "\"}"}));
-  EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{1, qm::test::no_text_path("/data/crash-", ".txt")}),
+  // Refused on Windows too: a lone surrogate written as U+FFFD would name another file.
+  EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{1, qm::test::path_without_text("/data/crash-", ".txt")}),
             Answer(Refusal{"could not write the game's exit: path contains invalid UTF-8 characters"}));
   EXPECT_EQ(qm::desktop::game_exit_reply(std::unexpected(session_busy)), Answer(session_busy));
 }

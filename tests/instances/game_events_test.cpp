@@ -5,7 +5,7 @@
 
 #include "core/events.hpp"
 #include "platform/utf8_path.hpp"
-#include "tests/support/no_text_path.hpp"
+#include "tests/support/path_texts.hpp"
 
 namespace {
 
@@ -56,7 +56,8 @@ TEST(GameExitJson, WritesCodeAndCrashReportOrNull) {
 }
 
 TEST(GameExitJson, ACrashReportPathThatIsNotUtf8CannotBeWritten) {
-  const GameExit exit{1, qm::test::no_text_path("/data/crash-", ".txt")};
+  // Refused on Windows too: a lone surrogate written as U+FFFD would name another file.
+  const GameExit exit{1, qm::test::path_without_text("/data/crash-", ".txt")};
   auto written = serialize_game_exit(exit);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().to_string(), "path contains invalid UTF-8 characters");

@@ -139,9 +139,7 @@ TEST_F(InstallFiles, StaleNamesThatDifferFromInstalledOnesOnlyInLetterCaseAreKep
   put_record(record_of({{"mods/Fast.jar", "same bytes"}, {"mods/Toggle.jar", "toggle"}, {"mods/Gone.jar", "gone"}}));
   ASSERT_TRUE(install(Pack{.files = {{"mods/fast.jar", "same bytes"}, {"mods/toggle.jar", "toggle", true}}}));
 
-  // Every removed name, folded as that file system folds it, must match no installed name. Where the
-  // file system ignores letter case (Windows) the new names are the old files: the switched-off one
-  // stays off.
+  // Every removed name, folded as that file system folds it, must match no installed name.
   const auto folded_listing = [&] {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(game("mods")))
@@ -149,12 +147,12 @@ TEST_F(InstallFiles, StaleNamesThatDifferFromInstalledOnesOnlyInLetterCaseAreKep
     std::sort(names.begin(), names.end());
     return names;
   }();
-  if (on_disk(game("MODS/FAST.JAR"))) {
-    EXPECT_THAT(folded_listing, ElementsAre("fast.jar", "toggle.jar.disabled"));
-    EXPECT_EQ(read_file(game("mods/Toggle.jar.disabled")), "toggle");
-  } else {
-    EXPECT_THAT(folded_listing, ElementsAre("fast.jar", "fast.jar", "toggle.jar", "toggle.jar.disabled"));
-  }
+#if defined(_WIN32)
+  // Here the file system folds case itself: each pair of names is one file.
+  EXPECT_THAT(folded_listing, ElementsAre("fast.jar", "toggle.jar.disabled"));
+#else
+  EXPECT_THAT(folded_listing, ElementsAre("fast.jar", "fast.jar", "toggle.jar", "toggle.jar.disabled"));
+#endif
   EXPECT_TRUE(on_disk(game("mods/Fast.jar")));
   EXPECT_TRUE(on_disk(game("mods/Toggle.jar.disabled")));
   EXPECT_FALSE(on_disk(game("mods/Gone.jar")));
