@@ -1,5 +1,8 @@
 #include "core/events.hpp"
 
+#include <exception>
+#include <type_traits>
+
 #include "core/json/writer.hpp"
 #include "core/text/utf8.hpp"
 #include "platform/utf8_path.hpp"
@@ -81,17 +84,6 @@ void write_event_name(json::Writer& out, std::string_view name) {
 
 void write_event(json::Writer& out, const game_event::Started&) { write_event_name(out, "started"); }
 
-void write_event(json::Writer& out, const game_event::Log& e) {
-  write_event_name(out, "log");
-  out.key("data");
-  out.begin_object();
-  out.key("stream");
-  out.string(e.line.stream == LogStream::err ? "stderr" : "stdout");
-  out.key("line");
-  out.string(text::lossy(e.line.line));
-  out.end_object();
-}
-
 void write_event(json::Writer& out, const game_event::Exited& e) {
   write_event_name(out, "exited");
   out.key("data");
@@ -127,10 +119,33 @@ json::Result<std::string> serialize_game_exit(const GameExit& exit) {
   return out.take();
 }
 
+std::string log_event_json(LogStream stream, std::string_view line) {
+  constexpr std::string_view head = R"({"event":"log","data":{"stream":")";
+  constexpr std::string_view middle = R"(","line":)";
+  std::string json;
+  json.reserve(head.size() + 6 + middle.size() + line.size() + 4);
+  json += head;
+  json += stream == LogStream::err ? "stderr" : "stdout";
+  json += middle;
+  // Nearly every line is well-formed, and is then quoted as it came.
+  if (text::is_valid(line)) {
+    json::append_quoted(json, line);
+  } else {
+    json::append_quoted(json, text::lossy(line));
+  }
+  json += "}}";
+  return json;
+}
+
 std::string game_event_json(const GameEvent& event) {
+  if (const auto* log = std::get_if<game_event::Log>(&event)) return log_event_json(log->line.stream, log->line.line);
   json::Writer out;
   out.begin_object();
-  std::visit([&](const auto& e) { write_event(out, e); }, event);
+  std::visit(
+      [&](const auto& e) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(e)>, game_event::Log>) write_event(out, e);
+      },
+      event);
   out.end_object();
   return out.take();
 }

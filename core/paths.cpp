@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text/sha1.hpp"
 #include "platform/utf8_path.hpp"
 
 namespace qm::core {
@@ -35,6 +36,25 @@ bool is_plain_coordinate_part(std::string_view part) {
 
 constexpr std::string_view vanilla_folder_name = "vanilla";
 
+// Windows opens the device whatever follows the first "." and whatever spaces precede it.
+bool is_windows_device_name(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (stem.ends_with(' ')) stem.remove_suffix(1);
+  const std::string lower = ascii_lower(stem);
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
+  if (!lower.starts_with("com") && !lower.starts_with("lpt")) return false;
+  const std::string_view number = std::string_view(lower).substr(3);
+  if (number.size() == 1) return number[0] >= '0' && number[0] <= '9';
+  // Superscript one, two and three, which Windows counts as the digits.
+  return number == "\u00B9" || number == "\u00B2" || number == "\u00B3";
+}
+
+bool holds_character_windows_refuses(std::string_view name) {
+  return std::ranges::any_of(name, [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || std::string_view("<>\"|?*").find(c) != std::string_view::npos;
+  });
+}
+
 PathResult in_version_dir(const fs::path& data_dir, std::string_view version_id,
                           std::string_view name) {
   auto dir = version_dir(data_dir, version_id);
@@ -52,6 +72,16 @@ bool check_path_component(std::string_view name) {
 bool check_relative_path(std::string_view path) {
   const auto parts = split(path, '/');
   return std::ranges::all_of(parts, check_path_component);
+}
+
+bool is_portable_name(std::string_view name) {
+  if (name.ends_with('.') || name.ends_with(' ')) return false;
+  return !is_windows_device_name(name) && !holds_character_windows_refuses(name);
+}
+
+bool is_plain_version(std::string_view version) {
+  return version.size() <= max_version_length && check_path_component(version) &&
+         version.find("..") == std::string_view::npos;
 }
 
 fs::path settings_path(const fs::path& data_dir) { return data_dir / "settings.json"; }

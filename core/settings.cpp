@@ -107,13 +107,28 @@ std::expected<Settings, CoreError> load_settings(const std::filesystem::path& da
   return *std::move(settings);
 }
 
+namespace {
+
+// Stores from two workers replace the file one after the other, in the order they took the lock.
+std::mutex store_mutex;
+
+}  // namespace
+
 std::expected<void, CoreError> store_settings(const std::filesystem::path& data_dir, const Settings& settings) {
   if (auto ok = check_limits(settings); !ok) return ok;
-  // Stores from two workers replace the file one after the other, in the order they took the lock.
-  static std::mutex store_mutex;
   std::lock_guard lock(store_mutex);
   if (auto kept = keep_unreadable_file(data_dir); !kept) return kept;
   return replace_file(settings_path(data_dir), settings_json(settings), Durability::flushed);
+}
+
+std::expected<void, CoreError> update_settings(const std::filesystem::path& data_dir,
+                                               const std::function<bool(Settings&)>& change) {
+  std::lock_guard lock(store_mutex);
+  auto settings = load_settings(data_dir);
+  if (!settings) return std::unexpected(std::move(settings).error());
+  if (!change(*settings)) return {};
+  if (auto ok = check_limits(*settings); !ok) return ok;
+  return replace_file(settings_path(data_dir), settings_json(*settings), Durability::flushed);
 }
 
 }  // namespace qm::core

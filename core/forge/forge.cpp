@@ -6,6 +6,7 @@
 
 #include "core/download/download.hpp"
 #include "core/fs.hpp"
+#include "core/instances/loader.hpp"
 #include "core/game/documents/kept_document.hpp"
 #include "core/forge/maven_sha1.hpp"
 #include "core/forge/install_profile.hpp"
@@ -37,7 +38,7 @@ std::expected<void, CoreError> check_versions(const ForgeInstall& install) {
   // Both name a folder and a coordinate part: "../x" or "1.20.1:evil" must go no further.
   if (!check_path_component(install.game_version)) return std::unexpected(err::UnknownVersion{install.game_version});
   if (!check_path_component(install.loader_version)) {
-    return std::unexpected(err::UnsupportedLoader{fmt::format("bad loader version {}", install.loader_version)});
+    return std::unexpected(bad_loader_version(install.loader_version));
   }
   return {};
 }

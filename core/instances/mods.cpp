@@ -30,6 +30,8 @@ std::optional<ModFile> mod_of_entry(const fs::directory_entry& entry) {
   if (disabled) name.resize(name.size() - disabled_ending.size());
   if (!name.ends_with(jar_ending)) return std::nullopt;
   std::error_code ec;
+  // A folder is no mod, whatever its name says (a link to one neither).
+  if (entry.is_directory(ec)) return std::nullopt;
   const auto size = entry.file_size(ec);
   return ModFile{std::move(name), !disabled, ec ? 0 : static_cast<std::uint64_t>(size)};
 }

@@ -131,13 +131,17 @@ std::expected<std::vector<Instance>, CoreError> scan_instances(const fs::path& d
 }
 
 std::expected<Instance, CoreError> create_instance_on_disk(const fs::path& data_dir, std::string_view name,
-                                                           std::string_view version, Loader loader) {
+                                                           std::string_view version, Loader loader,
+                                                           std::optional<ModpackRef> modpack) {
   auto trimmed_name = validate_instance_name(name);
   if (!trimmed_name) return std::unexpected(std::move(trimmed_name).error());
-  // The version names its folder below versions/ once the instance is installed.
+  // Both versions name folders and files once the instance is installed.
   const auto trimmed_version = text::trim_whitespace(version);
-  if (trimmed_version.empty() || !check_path_component(trimmed_version)) {
-    return std::unexpected(err::UnknownVersion{std::string(version)});
+  if (!is_plain_version(trimmed_version)) {
+    return std::unexpected(err::UnknownVersion{text::shortened(version, max_version_length)});
+  }
+  if (!std::holds_alternative<loader::Vanilla>(loader) && !is_plain_version(loader_version(loader))) {
+    return std::unexpected(bad_loader_version(loader_version(loader)));
   }
 
   auto id = claim_free_id(data_dir, instance_id_from_name(*trimmed_name));
@@ -146,7 +150,8 @@ std::expected<Instance, CoreError> create_instance_on_disk(const fs::path& data_
                     .name = *std::move(trimmed_name),
                     .version = std::string(trimmed_version),
                     .loader = std::move(loader),
-                    .created_at = unix_now()};
+                    .created_at = unix_now(),
+                    .modpack = std::move(modpack)};
   if (auto written = write_instance(data_dir, instance); !written) return std::unexpected(std::move(written).error());
   if (auto made = create_folders(instance_mods_dir(data_dir, instance.id)); !made) {
     return std::unexpected(std::move(made).error());

@@ -52,6 +52,8 @@ struct Host::Impl {
   WebKitWebContext* web = nullptr;
   WebKitUserContentManager* content = nullptr;
   GSource* outbox = nullptr;  // flushes answers and channel messages on the window's thread
+  Outgoing outgoing;
+  GCancellable* stopped = nullptr;  // cancelled when the outbox stops, so no late delivery end reaches it
 
   std::unordered_map<CallId, PendingReply> pending;
   CallId last_call = 0;
@@ -79,5 +81,8 @@ void invoke_backend(Host::Impl& host, std::string name, Payload payload, Pending
 
 // window_ops.cpp
 void perform_window_operation(GtkWindow* window, WindowOperation operation);
+
+// dialogs.cpp: the page's alert and confirm as dialogs of the window.
+void connect_script_dialogs(Host::Impl& host);
 
 }  // namespace qm::desktop::shell

@@ -60,8 +60,19 @@ void set_icon(GtkWindow* window, const WindowIcon& icon) {
   g_bytes_unref(pixels);
 }
 
+// The window's own background, so that its first frame is the theme's colour and not GTK's.
+void paint_background(GtkWindow* window, const std::string& colour) {
+  GtkCssProvider* style = gtk_css_provider_new();
+  const auto css = fmt::format("window {{ background-color: {}; }}", colour);
+  gtk_css_provider_load_from_data(style, css.c_str(), static_cast<gssize>(css.size()), nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(style),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(style);
+}
+
 GtkWindow* make_window(const WindowSettings& settings, const std::optional<WindowIcon>& icon) {
   auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  if (!settings.background_color.empty()) paint_background(window, settings.background_color);
   gtk_window_set_title(window, settings.title.c_str());
   gtk_window_set_default_size(window, settings.width, settings.height);
   GdkGeometry limits{};
@@ -114,6 +125,10 @@ WebKitWebView* make_view(Host::Impl& host, bool automation) {
                                             host.content, "is-controlled-by-automation", automation, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_developer_extras(settings, host.context.main_window.devtools);
+  // Until the page paints, the view shows this and not WebKit's white.
+  GdkRGBA background{};
+  if (gdk_rgba_parse(&background, host.context.main_window.background_color.c_str()))
+    webkit_web_view_set_background_color(view, &background);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
@@ -153,6 +168,7 @@ std::expected<std::unique_ptr<Host>, ShellError> Host::create(const AppContext& 
   host->window = make_window(settings, host->context.default_icon);
   host->view = make_view(*host, automation);
   gtk_container_add(GTK_CONTAINER(host->window), GTK_WIDGET(host->view));
+  connect_script_dialogs(*host);
   g_signal_connect(host->window, "destroy", G_CALLBACK(on_window_destroyed), host.get());
 
   const auto entry = fmt::format("{}/{}", app_origin, settings.url);

@@ -111,13 +111,14 @@ Answer open(DispatchHarness& shell, const std::string& url) {
   return shell.call("open_external", qm::json::to_text(qm::json::Value(args)));
 }
 
-TEST(OpenExternal, RefusesAnythingButATrimmedHttpsAddressWithoutWhiteSpace) {
+TEST(OpenExternal, RefusesAnythingButATrimmedHttpsAddressWithoutWhiteSpaceOrQuotes) {
 #if !defined(_WIN32)
   FakeOpener opener;
 #endif
   DispatchHarness shell;
   const std::string refused[] = {"HTTPS://x", "Https://x", "http://x", "", " \t ", "ftp://x", "https:/x",
-                                 "https://exa mple.com", "https://x\u00a0y", "https://x\u2003y", "mailto:a@b"};
+                                 "https://exa mple.com", "https://x\u00a0y", "https://x\u2003y", "mailto:a@b",
+                                 "https://x\"y", "https://x\u3000y"};
   for (const auto& url : refused)
     EXPECT_EQ(open(shell, url), Answer(CommandError{"launcher", "only https links can be opened"})) << url;
 #if !defined(_WIN32)

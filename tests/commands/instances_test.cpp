@@ -88,6 +88,11 @@ TEST(CreateInstance, RefusesBadNamesAndVersionsBeforeWritingAnything) {
   EXPECT_EQ(create(fixture, "Fine", "../1.20.1"),
             Answer(CommandError{"unknown_version", "unknown Minecraft version: ../1.20.1"}));
   EXPECT_EQ(create(fixture, "", "../1.20.1"), Answer(CommandError{"core", name_message}));
+  // A loader version names a folder or a library path too, and the stored text stays short.
+  EXPECT_EQ(create(fixture, "Fine", "1.20.1", R"({"kind":"forge","version":"../../x"})"),
+            Answer(CommandError{"unsupported_loader", "unsupported loader: bad loader version ../../x"}));
+  EXPECT_EQ(create(fixture, "Fine", std::string(200, '7')),
+            Answer(CommandError{"unknown_version", "unknown Minecraft version: " + std::string(128, '7') + "\u2026"}));
   EXPECT_FALSE(fs::exists(fixture.instance_dir("fine")));
 
   const auto unknown_kind = create(fixture, "Fine", "1.20.1", R"({"kind":"Fabric","version":"1"})");

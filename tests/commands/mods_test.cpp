@@ -52,8 +52,7 @@ TEST_F(ModsFolder, ListsJarsAndDisabledJarsByLowerCasedNameAndNothingElse) {
   EXPECT_EQ(list(), Answer(Ok{R"([{"fileName":".jar","enabled":true,"size":0},)"
                               R"({"fileName":"Alpha.jar","enabled":true,"size":1},)"
                               R"({"fileName":"beta.jar","enabled":false,"size":3},)"
-                              R"({"fileName":"charlie.jar","enabled":true,"size":5},)"
-                              R"({"fileName":"folder.jar","enabled":true,"size":0}])"}));
+                              R"({"fileName":"charlie.jar","enabled":true,"size":5}])"}));
 }
 
 TEST_F(ModsFolder, WithoutAModsFolderThereAreNoModsAndAnUnreadableOneIsDisk) {

@@ -5,20 +5,18 @@
 #include <string>
 
 #include "core/download/digest.hpp"
+#include "tests/support/digests.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/links.hpp"
 
 namespace {
 
+using qm::test::upper;
+
 using qm::core::file_matches_hash;
 
 constexpr const char* abc_sha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
 constexpr const char* abc_sha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 TEST(FileMatchesHash, ChoosesTheDigestByLengthAndIgnoresCase) {
   qm::test::TempDir dir;

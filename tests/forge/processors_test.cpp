@@ -8,6 +8,7 @@
 #include "core/fs.hpp"
 #include "core/forge/processor_text.hpp"
 #include "core/forge/processors.hpp"
+#include "tests/support/digests.hpp"
 #include "tests/support/installer_jars.hpp"
 #include "tests/support/java_processor.hpp"
 #include "tests/support/runtime_helpers.hpp"
@@ -20,11 +21,6 @@ using namespace qm::test;
 namespace fs = std::filesystem;
 
 constexpr const char* processor_coordinate = "qm.test:processor:1.0";
-
-std::string upper(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string processors_event(std::uint64_t done, std::uint64_t total) {
   return fmt::format(R"({{"event":"install","data":{{"stage":"processors","done":{},"total":{}}}}})", done, total);

@@ -122,8 +122,8 @@ class RealLoggingVersion {
     const std::string index = R"({"objects":{}})";
     server.answer("/game/client.jar", Answer::with_body(200, jar));
     server.answer("/game/index.json", Answer::with_body(200, index));
-    version.downloads = {{std::nullopt, sha1_of(jar), jar.size(), server.url("/game/client.jar")}, std::nullopt};
-    version.asset_index = {"1.12", sha1_of(index), index.size(), 0, server.url("/game/index.json")};
+    version.downloads = {{std::nullopt, sha1_hex(jar), jar.size(), server.url("/game/client.jar")}, std::nullopt};
+    version.asset_index = {"1.12", sha1_hex(index), index.size(), 0, server.url("/game/index.json")};
     auto& file = version.logging.value().client.value().file;
     file.url = server.url(log_path);
   }
@@ -134,7 +134,7 @@ class RealLoggingVersion {
     server.answer(manifest_path,
                   Answer::with_body(200, R"({"latest":{"release":"1.12.2","snapshot":"1.12.2"},"versions":[{"id":"1.12.2",)"
                                          R"("type":"release","url":")" + server.url("/game/1.12.2.json") +
-                                         R"(","time":"t","releaseTime":"t","sha1":")" + sha1_of(document) + R"("}]})"));
+                                         R"(","time":"t","releaseTime":"t","sha1":")" + sha1_hex(document) + R"("}]})"));
     place_java(data, 8);
     RecordingChannel channel;
     Services services{.game = {.version_manifest_base = server.base_url(), .asset_objects_base = server.url("/assets")},

@@ -32,6 +32,32 @@ TEST(GameEventJson, LogLinesWithMalformedUtf8StayValidJson) {
             "{\"event\":\"log\",\"data\":{\"stream\":\"stdout\",\"line\":\"caf\uFFFD \u0416 \uFFFD\uFFFD\"}}");
 }
 
+// Long lines, so that malformed bytes and escapes fall on either side of the writer's 8-byte steps.
+TEST(GameEventJson, LogLinesAreRepairedAndQuotedWhereverTheirOddBytesFall) {
+  const std::string plain = "[12:00:00] [Render thread/INFO]: ";
+  const struct {
+    std::string line;
+    std::string written;
+  } cases[] = {
+      {plain + "Caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x8e\xae", plain + "Caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x8e\xae"},
+      {plain + "\xc3", plain + "\uFFFD"},
+      {"\xc3" + plain, "\uFFFD" + plain},
+      {plain + "\xc0\x80 overlong", plain + "\uFFFD\uFFFD overlong"},
+      {plain + "\xed\xa0\x80 surrogate", plain + "\uFFFD\uFFFD\uFFFD surrogate"},
+      {plain + "\xf4\x8f\xbf\xbf last \xf4\x90\x80\x80 beyond", plain + "\xf4\x8f\xbf\xbf last \uFFFD\uFFFD\uFFFD\uFFFD beyond"},
+      {plain + "\xff\xfe" + plain, plain + "\uFFFD\uFFFD" + plain},
+      {plain + "1234567\"", plain + "1234567\\\""},
+      {plain + "12345678\\", plain + "12345678\\\\"},
+      {plain + "123456789\x1b[0m", plain + "123456789\\u001b[0m"},
+      {"\t" + plain + "\x7f\x1f", "\\t" + plain + "\x7f\\u001f"},
+  };
+  for (const auto& c : cases) {
+    const auto expected = R"({"event":"log","data":{"stream":"stderr","line":")" + c.written + "\"}}";
+    EXPECT_EQ(log_event_json(LogStream::err, c.line), expected) << c.line;
+    EXPECT_EQ(game_event_json(game_event::Log{{LogStream::err, c.line}}), expected) << c.line;
+  }
+}
+
 TEST(GameExitJson, WritesCodeAndCrashReportOrNull) {
   const struct {
     GameExit exit;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <string>
+
 #include "desktop/shell/context/app_context.hpp"
 #include "tests/support/log_capture.hpp"
 
@@ -46,6 +49,26 @@ TEST(AppContext, DescribesTheApplicationItsWindowAndItsPolicy) {
   // The embedded UI has its entry page and exactly one script, whose hash the pages allow.
   EXPECT_NE(shell::find_asset(context->assets, "/index.html"), nullptr);
   EXPECT_EQ(context->assets.script_hashes.size(), 1u);
+}
+
+// The window, the view and the entry page all show one colour before the style sheet applies, so
+// no frame of the start is white and none flashes from one dark to another.
+TEST(AppContext, TheWindowIsPaintedInTheColourTheEntryPageShowsBeforeItsScript) {
+  const auto context = shell::build_app_context(shell::embedded_assets(), shell::embedded_window_icon());
+  ASSERT_TRUE(context) << context.error().message;
+  EXPECT_EQ(context->main_window.background_color, "#0b100e");
+  const auto* entry = shell::find_asset(context->assets, "/index.html");
+  ASSERT_NE(entry, nullptr);
+  const auto page = shell::decompress(*entry);
+  ASSERT_TRUE(page) << page.error().message;
+  const std::regex inline_background(R"(<style>\s*html\s*\{\s*background(-color)?\s*:\s*(#[0-9a-fA-F]{6})\s*;?\s*\}\s*</style>)");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(*page, found, inline_background)) << *page;
+  EXPECT_EQ(found[2].str(), context->main_window.background_color);
+  const auto script = page->find("<script");
+  ASSERT_NE(script, std::string::npos);
+  EXPECT_LT(static_cast<std::size_t>(found.position(0)), script) << "the colour must apply before the script loads";
+  EXPECT_LT(script, page->find("</head>")) << "the script starts loading with the head";
 }
 
 TEST(AppContext, AnIconThatDoesNotLoadIsAWarningAndTheContextHasNone) {

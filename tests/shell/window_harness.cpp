@@ -120,13 +120,14 @@ WindowHarness::~WindowHarness() {
   spin_until([] { return !g_main_context_pending(nullptr); }, std::chrono::seconds(5));
 }
 
-std::string WindowHarness::page(std::string_view body) {
+std::string WindowHarness::page(std::string_view body, const std::function<void()>& meanwhile) {
   Evaluation evaluation;
   // Written by the page itself, as WebKit loses the key order of values it hands over.
   const std::string script =
       fmt::format("const result = await (async () => {{ {} }})(); return JSON.stringify(result) ?? 'undefined';", body);
   webkit_web_view_call_async_javascript_function(host_->view(), script.c_str(), static_cast<gssize>(script.size()),
                                                  nullptr, nullptr, nullptr, nullptr, on_evaluated, &evaluation);
+  if (meanwhile) meanwhile();
   if (!spin_until([&] { return evaluation.done; })) {
     std::fputs("the page's script did not finish within 30 s\n", stderr);
     std::abort();

@@ -45,8 +45,9 @@ class WindowHarness {
   ~WindowHarness();
 
   // Runs the body of an async function in the page and waits for it: the JSON of its result, or
-  // "threw: " and the text of what it threw.
-  std::string page(std::string_view body);
+  // "threw: " and the text of what it threw. `meanwhile` runs on the test's thread once the script
+  // has been started, for what the script waits on (a dialog to answer).
+  std::string page(std::string_view body, const std::function<void()>& meanwhile = {});
 
   desktop::shell::Host& host() { return *host_; }
   const desktop::shell::AppContext& context() const { return context_; }

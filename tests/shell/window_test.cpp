@@ -1,7 +1,11 @@
 #include <cairo.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <cmath>
+#include <string>
 
 #include "tests/support/temp_dir.hpp"
 #include "tests/shell/window_harness.hpp"
@@ -56,6 +60,32 @@ TEST(MainWindow, CannotBeMadeSmallerThan1024By640) {
   }));
   EXPECT_EQ(width, 1024);
   EXPECT_EQ(height, 640);
+}
+
+// "#rrggbb" of an opaque colour, "translucent" of any other.
+std::string hex_of(const GdkRGBA& colour) {
+  if (colour.alpha < 1.0) return "translucent";
+  const auto byte = [](double part) { return static_cast<int>(std::lround(part * 255.0)); };
+  return fmt::format("#{:02x}{:02x}{:02x}", byte(colour.red), byte(colour.green), byte(colour.blue));
+}
+
+// Before the page has painted, the window and the view show the theme's background, not white.
+TEST(MainWindow, WindowAndViewArePaintedInTheThemeBackgroundUntilThePagePaints) {
+  TempDir storage;
+  WindowHarness window(storage.path());
+  const auto& theme = window.context().main_window.background_color;
+
+  GdkRGBA view{};
+  webkit_web_view_get_background_color(window.host().view(), &view);
+  EXPECT_EQ(hex_of(view), theme);
+
+  GdkRGBA* painted = nullptr;
+  GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window.host().window()));
+  gtk_style_context_get(style, gtk_style_context_get_state(style), GTK_STYLE_PROPERTY_BACKGROUND_COLOR, &painted,
+                        nullptr);
+  ASSERT_NE(painted, nullptr);
+  EXPECT_EQ(hex_of(*painted), theme);
+  gdk_rgba_free(painted);
 }
 
 struct Snapshot {

@@ -89,10 +89,10 @@ std::string manifest_json(const std::string& url, const std::string& sha1) {
                      game_version, text(url), sha1);
 }
 
-std::string maven_library(const FakeHttpServer& server, std::string_view name, const std::string* sha1_of) {
-  if (!sha1_of) return fmt::format(R"({{"name":"{}","url":{}}})", name, text(server.url("/maven/")));
+std::string maven_library(const FakeHttpServer& server, std::string_view name, const std::string* hashed_bytes) {
+  if (!hashed_bytes) return fmt::format(R"({{"name":"{}","url":{}}})", name, text(server.url("/maven/")));
   return fmt::format(R"({{"name":"{}","url":{},"sha1":"{}","size":{}}})", name, text(server.url("/maven/")),
-                     sha1_hex(*sha1_of), sha1_of->size());
+                     sha1_hex(*hashed_bytes), hashed_bytes->size());
 }
 
 const std::string& loader_guava_bytes() {
@@ -212,6 +212,23 @@ void FakeGameServices::serve_java() {
                                                    R"("link":{},"checksum":"{}","size":{}}}}}}}])",
                                                    core::adoptium_os(platform), core::adoptium_architecture(platform),
                                                    name, text(server.url("/java/" + name)), sha256_hex(archive),
+                                                   archive.size())));
+}
+
+// A runtime whose java hands over to another program (a shell script: Linux only), for benchmarks
+// that run a game of their own through the whole install.
+void FakeGameServices::serve_java_running(const std::string& program) {
+  const std::string archive = make_archive(
+      ArchiveKind::tar_gz,
+      {ArchiveEntry::directory("jdk-17.0.9+9-jre/"), ArchiveEntry::directory("jdk-17.0.9+9-jre/bin/"),
+       ArchiveEntry::file("jdk-17.0.9+9-jre/bin/java", fmt::format("#!/bin/sh\nexec {} \"$@\"\n", program), 0755),
+       ArchiveEntry::file("jdk-17.0.9+9-jre/release", "JAVA_VERSION=\"17.0.9\"\n")});
+  server.answer("/java/jre17.tar.gz", Answer::with_body(200, archive));
+  server.answer("/v3/assets/latest/17/hotspot",
+                Answer::with_body(200, fmt::format(R"([{{"binary":{{"os":"linux","architecture":"x64",)"
+                                                   R"("image_type":"jre","package":{{"name":"jre17.tar.gz",)"
+                                                   R"("link":{},"checksum":"{}","size":{}}}}}}}])",
+                                                   text(server.url("/java/jre17.tar.gz")), sha256_hex(archive),
                                                    archive.size())));
 }
 

@@ -48,6 +48,9 @@ class FakeGameServices {
   // The Forge installer of forge_version: one client processor that writes forge-processor.txt in
   // the data folder, and a version document with the fake loader and the newer guava.
   void serve_forge();
+  // Serves the runtime again with a java that runs `program` (with java's arguments) in place of
+  // the machine's JDK; installs after this get it. Linux only: its java is a shell script.
+  void serve_java_running(const std::string& program);
 
   // Requests since the server started, by path.
   std::vector<std::string> requested_paths() const;

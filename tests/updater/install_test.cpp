@@ -182,7 +182,13 @@ TEST_F(InstalledBuild, WhileAGameRunsTheUpdateWaits) {
 class PortableBuild : public ::testing::Test {
  protected:
   // A new build that starts records its arguments in "new-build-ran".
-  PortableBuild() { env.set(qm::test::record_variable, qm::core::path_text(f.dir_ / "new-build-ran")); }
+  PortableBuild() {
+    fs::create_directories(temp());
+    env.set("TMPDIR", qm::core::path_text(temp()));
+    env.set(qm::test::record_variable, qm::core::path_text(f.dir_ / "new-build-ran"));
+  }
+  // Where the download waits until the executable is found.
+  fs::path temp() const { return f.dir_ / "tmp"; }
 
   // Offers a portable file with this content, signed by the test's key.
   void offer_portable(const std::string& new_build) {
@@ -216,6 +222,7 @@ TEST_F(PortableBuild, SwapsTheExecutableStartsItAndExits) {
   const std::string size = std::to_string(new_build.size());
   EXPECT_EQ(event_summary(f.channel.messages),
             (std::vector<std::string>{"progress " + size + "/" + size, "installing"}));
+  EXPECT_TRUE(fs::is_empty(temp())) << "the download was moved, not copied";
 }
 
 TEST_F(PortableBuild, WithoutASignedPortableFileTheOfferIsUsedUp) {
@@ -256,6 +263,11 @@ TEST_F(PortableBuild, AnExecutableThatCannotBeFoundKeepsTheUpdate) {
   EXPECT_EQ(f.install(), std::unexpected(CommandError{
                              "update", "could not replace the launcher file: No such file or directory"}));
   EXPECT_TRUE(f.pending.take().has_value());
+  // The executable is looked for once the download is in, "installing" sent.
+  EXPECT_EQ(f.server.requests_to("/portable.exe").size(), 1u);
+  EXPECT_EQ(event_summary(f.channel.messages), (std::vector<std::string>{"progress 9/9", "installing"}));
+  EXPECT_TRUE(fs::is_empty(temp()));
+  EXPECT_EQ(read_file(f.executable()), "the running build");
 }
 
 TEST_F(PortableBuild, ANewBuildThatCannotStartStaysInPlace) {

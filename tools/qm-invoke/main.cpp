@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <expected>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,6 +88,13 @@ int main(int argc, char** argv) {
   if (!payload) return stop(payload.error());
 
   const auto logging = log::add_sink(std::make_shared<StderrSink>(), log::Filter::from_env(log::filter_variable));
-  const auto print_event = [](const desktop::ChannelMessage& message) { print_line("event", message.json); };
-  return print_answer(tools::invoke_once(setup, options->command, std::move(*payload), print_event));
+  // One write for all the messages of a drain, not one per line: a game may print thousands at once.
+  std::string printed;
+  const auto print_events = [&printed](std::span<const desktop::ChannelMessage> messages) {
+    printed.clear();
+    for (const auto& message : messages) printed.append("event ").append(message.json).push_back('\n');
+    std::fwrite(printed.data(), 1, printed.size(), stdout);
+    std::fflush(stdout);
+  };
+  return print_answer(tools::invoke_once(setup, options->command, std::move(*payload), print_events));
 }

@@ -1,4 +1,5 @@
 // Drives the built UI in headless Chromium with the fake desktop bridge and writes screenshots.
+import { readFileSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { checker, launchBrowser, output, report, serveDist } from "./harness.mjs";
 
@@ -136,6 +137,29 @@ await check("store", async (page) => {
   await expectVisible(page.getByText("Waiting for delivery"));
   await expectVisible(page.locator(".balance-chip", { hasText: "950" }));
   await shot(page, "store");
+});
+
+// Every font file the build embeds is one the engine loads on some screen in English or Russian, and
+// the entry page asks early only for files that are there.
+await check("fonts-loaded", async (page) => {
+  const built = readdirSync(join(dist, "assets")).filter((name) => /\.(woff2?|ttf|otf)$/.test(name));
+  const entry = readFileSync(join(dist, "index.html"), "utf8");
+  const preloaded = [...entry.matchAll(/<link rel="preload" as="font"[^>]* href="\/assets\/([^"]+)"/g)].map(([, name]) => name);
+  if (preloaded.length === 0 || preloaded.some((name) => !built.includes(name))) throw new Error(`preloaded fonts: ${preloaded.join(", ")}`);
+  const loaded = new Set();
+  page.on("requestfinished", (request) => loaded.add(new URL(request.url()).pathname.split("/").pop()));
+  for (const locale of ["en", "ru"]) {
+    await page.goto(base);
+    await page.evaluate((code) => localStorage.setItem("quillmarsh.locale", code), locale);
+    for (const route of ["/", "/library", "/catalog", "/store", "/news", "/account", "/settings"]) {
+      await page.goto(`${base}#${route}`);
+      await page.reload();
+      await page.locator("main h1").first().waitFor();
+      await page.evaluate(() => document.fonts.ready);
+    }
+  }
+  const unused = built.filter((name) => !loaded.has(name));
+  if (built.length === 0 || unused.length) throw new Error(`font files never loaded: ${unused.join(", ") || "none built"}`);
 });
 
 await check("unknown-route", async (page) => {

@@ -1,7 +1,6 @@
 #include "desktop/commands/app/info.hpp"
 
 #include "core/launch/offline_uuid.hpp"
-#include "core/text/utf8.hpp"
 #include "core/settings.hpp"
 #include "core/text/utf8.hpp"
 #include "desktop/dispatcher/bind.hpp"
@@ -21,11 +20,12 @@ constexpr std::string_view core_version = build::version;
 // Characters that cannot be represented become U+FFFD.
 std::string display_text(const std::filesystem::path& path) { return text::lossy(platform::path_utf8(path)); }
 
-bool is_openable(std::string_view url) {
-  return url.starts_with("https://") && !text::contains_whitespace(url);
-}
-
 }  // namespace
+
+bool is_openable_link(std::string_view address) {
+  return address.starts_with("https://") && !text::contains_whitespace(address) &&
+         address.find('"') == std::string_view::npos;
+}
 
 AppInfo app_info(const std::optional<std::filesystem::path>& data_dir, const platform::Platform& platform) {
   return AppInfo{std::string(launcher_version), std::string(core_version),
@@ -41,7 +41,7 @@ CommandResult<OfflineIdentity> offline_uuid(const std::string& nickname) {
 
 CommandResult<void> open_external(std::string_view url) {
   const auto address = text::trim_whitespace(url);
-  if (!is_openable(address)) return std::unexpected(launcher_error("only https links can be opened"));
+  if (!is_openable_link(address)) return std::unexpected(launcher_error("only https links can be opened"));
   if (auto opened = platform::open_in_browser(address); !opened)
     return std::unexpected(browser_error(opened.error().message));
   return {};

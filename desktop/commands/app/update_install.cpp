@@ -2,6 +2,7 @@
 
 #include "core/log/log.hpp"
 #include "desktop/commands/app/update.hpp"
+#include "desktop/updater/files.hpp"
 #include "desktop/updater/portable.hpp"
 #include "desktop/updater/swap.hpp"
 #include "platform/process/process.hpp"
@@ -57,23 +58,24 @@ CommandResult<void> install_portable(PendingUpdate& pending, core::EventChannel&
                                      const SelfUpdateSetup& setup, AvailableUpdate update) {
   const auto portable = portable_update(update);
   if (!portable) return std::unexpected(launcher_error(no_portable_build));
+  const auto staging = portable_download_path();
+  if (!staging) {
+    pending.store(std::move(update));
+    return std::unexpected(update_error(staging.error()));
+  }
+  // Downloaded before the executable is looked for, so the page has seen "installing" either way.
+  auto new_build = download_update(*portable, progress_events(events), *staging);
+  if (!new_build) {
+    pending.store(std::move(update));
+    return std::unexpected(update_error(new_build.error()));
+  }
   const auto executable = setup.executable_path();
   if (!executable) {
     pending.store(std::move(update));
     return std::unexpected(replace_error(executable.error()));
   }
   const SwapPaths paths = swap_paths(*executable);
-  auto new_build = download_update(*portable, progress_events(events), paths.new_build);
-  if (!new_build) {
-    pending.store(std::move(update));
-    return std::unexpected(update_error(new_build.error()));
-  }
-  const auto place = [&](const std::filesystem::path&) {
-    auto placed = new_build->place();
-    if (placed) return std::error_code();
-    const auto* io = placed.error().get<core::err::Io>();
-    return io ? io->error : std::make_error_code(std::errc::io_error);
-  };
+  const auto place = [&](const std::filesystem::path& at) { return move_file(new_build->path(), at); };
   if (auto swapped = replace_executable(paths, place); !swapped) {
     pending.store(std::move(update));
     return std::unexpected(replace_error(swapped.error()));

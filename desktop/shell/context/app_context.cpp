@@ -49,6 +49,7 @@ WindowSettings main_window() {
   window.min_height = 640;
   window.center = true;
   window.decorations = false;
+  window.background_color = "#0b100e";
   return window;
 }
 

@@ -48,6 +48,8 @@ struct WindowSettings {
   bool skip_taskbar = false;
   bool incognito = false;  // false: the page's storage is kept between runs
   bool devtools = false;
+  // Painted by the window and the view until the page paints: the theme's background, never white.
+  std::string background_color;
 };
 
 struct UpdaterSettings {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/modpack/manifest/base64.hpp"
+#include "core/text/base64.hpp"
 
 namespace qm::test {
 namespace {

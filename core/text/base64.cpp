@@ -1,4 +1,4 @@
-#include "core/modpack/manifest/base64.hpp"
+#include "core/text/base64.hpp"
 
 #include <cstdint>
 
