@@ -379,7 +379,7 @@ TEST_F(Download, CurrentFileCostsNoRequest) {
 TEST_F(Download, UnreadableTargetEndsTheCallWithoutARequest) {
   auto wanted = serve("loop", "x");
   fs::create_directories(wanted.path.parent_path());
-  qm::test::make_file_link(wanted.path.filename(), wanted.path);
+  ASSERT_TRUE(qm::test::make_file_link(wanted.path.filename(), wanted.path));
 
   auto result = download_all({wanted}, options_with(1ms), record);
 

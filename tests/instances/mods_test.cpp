@@ -51,7 +51,7 @@ TEST(SetModEnabled, ADanglingLinkHoldingTheNewNameIsKept) {
   TempDir data;
   const fs::path mods = instance_mods_dir(data.path(), "pack");
   qm::test::write_file(mods / "x.jar.disabled", "mod");
-  qm::test::make_file_link(data / "nowhere.jar", mods / "x.jar");
+  if (!qm::test::make_file_link(data / "nowhere.jar", mods / "x.jar")) GTEST_SKIP() << qm::test::no_links_here;
   ASSERT_FALSE(set_mod_enabled(data.path(), "pack", "x.jar", true));
   EXPECT_TRUE(qm::test::is_link(mods / "x.jar"));
   EXPECT_EQ(qm::test::read_file(mods / "x.jar.disabled"), "mod");
