@@ -22,4 +22,13 @@ inline std::error_code not_a_program() {
 #endif
 }
 
+// Renaming into a folder that does not exist: ENOENT on Linux, ERROR_PATH_NOT_FOUND (3) on Windows.
+inline std::error_code missing_folder_on_the_way() {
+#if defined(_WIN32)
+  return {3, std::system_category()};
+#else
+  return std::make_error_code(std::errc::no_such_file_or_directory);
+#endif
+}
+
 }  // namespace qm::test
