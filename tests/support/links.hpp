@@ -6,7 +6,8 @@
 namespace qm::test {
 
 // Why a test that needs links does not run where none are made.
-inline constexpr const char* no_links_here = "this system makes no symbolic links (Wine 8 reports success and makes none, and refuses junctions)";
+inline constexpr const char* no_links_here =
+    "this system makes no symbolic links (Wine 8 reports success and makes none, and refuses junctions)";
 
 // False when the system made no link although it reported none failed; aborts the test binary when
 // the link is refused.
