@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/fs.hpp"
 #include "core/paths.hpp"
 #include "core/text/lower_case.hpp"
 #include "core/text/utf8.hpp"
@@ -83,9 +84,7 @@ std::expected<void, CoreError> switch_mod(const fs::path& mods_dir, std::string_
   std::error_code ec;
   if (!fs::exists(source, ec) || ec) return {};
   if (name_taken(target)) return std::unexpected(io_error(target, std::make_error_code(std::errc::file_exists)));
-  fs::rename(source, target, ec);
-  if (ec) return std::unexpected(io_error(target, ec));
-  return {};
+  return rename_over(source, target);
 }
 
 }  // namespace

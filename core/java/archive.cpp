@@ -5,6 +5,7 @@
 
 #include "core/archive/extract.hpp"
 #include "core/archive/link_scan.hpp"
+#include "core/fs.hpp"
 #include "platform/file.hpp"
 
 namespace qm::core {
@@ -50,10 +51,7 @@ std::expected<fs::path, CoreError> runtime_root(const fs::path& work) {
 
 Step move_into_place(const fs::path& root, const fs::path& destination) {
   if (auto removed = remove_if_present(destination); !removed) return removed;
-  std::error_code ec;
-  fs::rename(root, destination, ec);
-  if (ec) return std::unexpected(io_error(destination, ec));
-  return {};
+  return rename_over(root, destination);
 }
 
 // The runtime folder is checked where it will stand: its links are judged against the folder that

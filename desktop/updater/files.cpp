@@ -2,11 +2,13 @@
 
 #include <system_error>
 
+#include "platform/file.hpp"
+
 namespace qm::desktop {
 
 std::error_code move_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::error_code renamed;
-  std::filesystem::rename(from, to, renamed);
+  // Through the platform: the Windows library's rename gives every failure as EIO.
+  const std::error_code renamed = platform::replace_path(from, to);
   if (!renamed) return {};
   std::error_code copied;
   std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, copied);

@@ -14,12 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/fs.hpp"
 #include "core/json/json.hpp"
 #include "desktop/commands/account/account.hpp"
 #include "desktop/state/token_store.hpp"
 #include "platform/credentials.hpp"
 #include "tests/account/account_fixture.hpp"
-#include "tests/support/qm_invoke_run.hpp"
+#include "tests/support/qm_invoke_fixture.hpp"
 
 namespace qm::test {
 namespace {
@@ -125,16 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
 class QmInvokeAccountKeyring : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(std::getenv("QM_TEST_PRIVATE_KEYRING"), nullptr)
-        << "run this program through tests/state/run_with_keyring.sh, on Windows through "
-           "run_with_credential_manager.sh (ctest does): it writes the credential store";
+    ASSERT_TRUE(has_private_credential_store()) << private_credential_store_hint;
     ASSERT_TRUE(platform::delete_credential(desktop::refresh_token_credential()));
     write_file(data / "settings.json", R"({"proxyMode":"off"})");
     write_file(services_file, R"({"api":")" + api.base_url() + R"("})");
   }
 
   DriverRun invoke(std::vector<std::string> words) {
-    std::vector<std::string> args{"--data", data.string(), "--services", services_file.string()};
+    std::vector<std::string> args{"--data", core::path_text(data), "--services", core::path_text(services_file)};
     args.insert(args.end(), words.begin(), words.end());
     return run_qm_invoke(QM_INVOKE, std::move(args));
   }

@@ -224,8 +224,8 @@ TEST(DeleteInstance, RemovesLinksInsideTheFolderWithoutTouchingWhatTheyPointAt) 
   write_file(outside / "mod.jar", "keep me too");
   replied(create(fixture, "Linked"));
   const fs::path game = fixture.instance_dir("linked") / "minecraft";
-  make_folder_link(outside / "worlds", game / "saves");
-  make_file_link(outside / "mod.jar", game / "mods" / "mod.jar");
+  if (!make_folder_link(outside / "worlds", game / "saves")) GTEST_SKIP() << qm::test::no_links_here;
+  ASSERT_TRUE(make_file_link(outside / "mod.jar", game / "mods" / "mod.jar"));
 
   EXPECT_EQ(fixture.call("delete_instance", R"({"instanceId":"linked"})"), Answer(Ok{"null"}));
   EXPECT_FALSE(is_link(fixture.instance_dir("linked")) || fs::exists(fixture.instance_dir("linked")));
@@ -241,7 +241,7 @@ TEST(DeleteInstance, AnInstanceFolderThatIsALinkLosesOnlyTheLink) {
   write_file(outside / "instance.json", "{}");
   write_file(outside / "minecraft" / "options.txt", "keep");
   fs::create_directories(fixture.data_dir() / "instances");
-  make_folder_link(outside.path(), fixture.instance_dir("elsewhere"));
+  if (!make_folder_link(outside.path(), fixture.instance_dir("elsewhere"))) GTEST_SKIP() << qm::test::no_links_here;
 
   EXPECT_EQ(fixture.call("delete_instance", R"({"instanceId":"elsewhere"})"), Answer(Ok{"null"}));
   EXPECT_FALSE(is_link(fixture.instance_dir("elsewhere")) || fs::exists(fixture.instance_dir("elsewhere")));

@@ -72,7 +72,7 @@ TEST(FileMatchesHash, AbsentOrNonRegularPathsAreFalse) {
 #if !defined(_WIN32)
 TEST(FileMatchesHash, MetadataFailureIsIoWithThePath) {
   qm::test::TempDir dir;
-  qm::test::make_file_link("loop", dir / "loop");
+  ASSERT_TRUE(qm::test::make_file_link("loop", dir / "loop"));
   auto result = file_matches_hash(dir / "loop", abc_sha1);
   ASSERT_FALSE(result);
   const auto* io = result.error().get<qm::core::err::Io>();

@@ -12,7 +12,9 @@
 #include <limits>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include "core/download/download.hpp"
 #include "core/mirrors.hpp"
@@ -377,7 +379,7 @@ TEST_F(Download, CurrentFileCostsNoRequest) {
 TEST_F(Download, UnreadableTargetEndsTheCallWithoutARequest) {
   auto wanted = serve("loop", "x");
   fs::create_directories(wanted.path.parent_path());
-  qm::test::make_file_link(wanted.path.filename(), wanted.path);
+  ASSERT_TRUE(qm::test::make_file_link(wanted.path.filename(), wanted.path));
 
   auto result = download_all({wanted}, options_with(1ms), record);
 
@@ -482,6 +484,8 @@ TEST_F(Download, SinkWriteFailureEndsTheFetchAndLeavesTheTarget) {
   EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
 }
 
+// A full disk is made with a file size limit, which Windows does not have; shown on Linux only.
+#if !defined(_WIN32)
 // Files of this process stop growing at `limit` bytes, as on a disk that has just filled up. The
 // test's own thread and the download's writer are all that write files meanwhile.
 class FileSizeLimit {
@@ -532,6 +536,7 @@ TEST_F(Download, LocalFileThatCannotBeWrittenEndsTheItemAtOnceWithThatError) {
   EXPECT_EQ(qm::test::read_file(wanted.path), "old content");
   EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
 }
+#endif
 
 TEST_F(Download, SameTargetWithOtherContentWaitsForTheFirst) {
   const std::string old_body = body_of(40'000, 'o');

@@ -51,7 +51,7 @@ TEST(SetModEnabled, ADanglingLinkHoldingTheNewNameIsKept) {
   TempDir data;
   const fs::path mods = instance_mods_dir(data.path(), "pack");
   qm::test::write_file(mods / "x.jar.disabled", "mod");
-  qm::test::make_file_link(data / "nowhere.jar", mods / "x.jar");
+  if (!qm::test::make_file_link(data / "nowhere.jar", mods / "x.jar")) GTEST_SKIP() << qm::test::no_links_here;
   ASSERT_FALSE(set_mod_enabled(data.path(), "pack", "x.jar", true));
   EXPECT_TRUE(qm::test::is_link(mods / "x.jar"));
   EXPECT_EQ(qm::test::read_file(mods / "x.jar.disabled"), "mod");
@@ -63,9 +63,11 @@ TEST(ListMods, FoldersAndLinksToFoldersAreNoModsWhateverTheirNames) {
   fs::create_directories(mods / "folder.jar");
   qm::test::write_file(mods / "folder.jar" / "inside.jar", "not listed either");
   fs::create_directories(mods / "off.jar.disabled");
-  fs::create_directory_symlink(mods / "folder.jar", mods / "link.jar");
   qm::test::write_file(mods / "real.jar", "12345");
-  fs::create_symlink(mods / "real.jar", mods / "linked.jar");
+  if (!qm::test::make_folder_link(mods / "folder.jar", mods / "link.jar") ||
+      !qm::test::make_file_link(mods / "real.jar", mods / "linked.jar")) {
+    GTEST_SKIP() << qm::test::no_links_here;
+  }
 
   const auto listed = list_mods(data.path(), "pack");
   ASSERT_TRUE(listed) << listed.error().message();

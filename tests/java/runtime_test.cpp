@@ -167,10 +167,6 @@ TEST_F(EnsureJavaTest, ArchiveWithoutJavaLeavesItsContentAndSaysSo) {
   expect_no_leftovers();
 }
 
-// A runtime with links is unpacked with them only on a system that makes links: a Windows one
-// installs Windows runtimes, which hold none (AWindowsRuntimeWithALinkIsRefused), and mingw's
-// std::filesystem makes no links.
-#if !defined(_WIN32)
 // The archive's java resolves, through a link it makes later, to a java outside the data folder.
 TEST_F(EnsureJavaTest, AJavaLinkedOutsideTheDataFolderIsRefused) {
   if (!links_made_here()) GTEST_SKIP() << "this system's runtimes hold no links";
@@ -212,7 +208,6 @@ TEST_F(EnsureJavaTest, ATarWithInnerLinksInstallsWithItsLinks) {
   EXPECT_EQ(read_file(temp / "java" / "17" / "legal" / "java.xml" / "LICENSE"), "GPL");
   expect_no_leftovers();
 }
-#endif
 
 // The runtime's platform decides the rule: a Windows runtime holds no links, so one with a link
 // is refused however harmless the link is.

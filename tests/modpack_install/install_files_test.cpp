@@ -1,5 +1,7 @@
 // install_modpack_files: what lands where, what is removed, what is recorded, and what a failure
 // leaves behind.
+#include <algorithm>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,6 +18,14 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::IsEmpty;
+
+// The folder's names exactly as they are on disk, sorted.
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string record_of(std::vector<std::pair<std::string, std::string>> entries) {
   core::InstalledFiles record;
@@ -141,9 +151,8 @@ TEST_F(InstallFiles, StaleNamesThatDifferFromInstalledOnesOnlyInLetterCaseAreKep
 
   // Every removed name, folded as that file system folds it, must match no installed name.
   const auto folded_listing = [&] {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(game("mods")))
-      names.push_back(text::unicode_lower(entry.path().filename().string()));
+    auto names = names_in(game("mods"));
+    for (auto& name : names) name = text::unicode_lower(name);
     std::sort(names.begin(), names.end());
     return names;
   }();
@@ -233,7 +242,8 @@ TEST_F(InstallFiles, TwoPathsEqualButForLetterCaseAreFetchedAndRecordedOnceFromT
 
   EXPECT_THAT(files.requests_to("/files/1.0.0/mods/Fast.jar"), IsEmpty());
   EXPECT_EQ(read_file(game("mods/fast.jar")), "lower");
-  EXPECT_FALSE(on_disk(game("mods/Fast.jar")));
+  // Named on disk as the later entry spells it, where letter case makes two names or one.
+  EXPECT_THAT(names_in(game("mods")), ElementsAre("b.jar", "fast.jar"));
   EXPECT_EQ(read_file(record_path()), record_of({{"mods/b.jar", "bee"}, {"mods/fast.jar", "lower"}}));
   EXPECT_EQ(events().back().number("total_files"), 2u);
 }

@@ -269,7 +269,8 @@ TEST(WindowsFile, LinksAreSeenAndRemovedAsLinks) {
   const auto tree = scratch / "instance";
   std::filesystem::create_directories(tree);
   if (!made_link(worlds, tree / "saves", SYMBOLIC_LINK_FLAG_DIRECTORY)) {
-    GTEST_SKIP() << "this system makes no symbolic links (Wine 8 reports success and makes none)";
+    GTEST_SKIP() << "this system makes no symbolic links (Wine 8 reports success and makes none, and refuses "
+                    "junctions)";
   }
   ASSERT_TRUE(made_link(scratch / "nowhere.jar", tree / "dangling.jar", 0));
   ASSERT_TRUE(made_link(worlds, scratch / "folder link", SYMBOLIC_LINK_FLAG_DIRECTORY));

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -56,8 +55,8 @@ class ServerPlayDriver : public QmInvokeTest {
 };
 
 TEST_F(ServerPlayDriver, InstallsASignedFabricModpackThenJoinsItsServerThroughTheSignedAddress) {
-  // Only the throw-away keyring of run_with_keyring.sh may receive the test's sign-in.
-  ASSERT_NE(std::getenv("QM_TEST_PRIVATE_KEYRING"), nullptr) << "run through tests/state/run_with_keyring.sh";
+  // Only a throw-away credential store may receive the test's sign-in.
+  ASSERT_TRUE(has_private_credential_store()) << private_credential_store_hint;
   ASSERT_TRUE(platform::write_credential(desktop::refresh_token_credential(), "refresh-1"));
 
   fake.serve_fabric();

@@ -4,10 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -36,8 +37,7 @@ class QmInvokeShop : public QmInvokeApiTest {
   QmInvokeShop() : QmInvokeApiTest(QM_INVOKE) {}
 
   void SetUp() override {
-    ASSERT_NE(std::getenv("QM_TEST_PRIVATE_KEYRING"), nullptr)
-        << "run this program through tests/state/run_with_keyring.sh (ctest does): it writes the keyring";
+    ASSERT_TRUE(has_private_credential_store()) << private_credential_store_hint;
     api.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("access-1", "refresh-1")));
   }
 
@@ -119,6 +119,9 @@ TEST_F(QmInvokeShop, WithoutAStoredSessionTheWalletIsSignedOutAndTheCatalogueSti
   EXPECT_EQ(api.requests().size(), 1u);
 }
 
+// The browser is started through xdg-open found on PATH, which this test replaces; on Windows the
+// shell opens it, which platform_windows tests with a stand-in for the shell call.
+#if !defined(_WIN32)
 TEST_F(QmInvokeShop, ATopUpHandsThePaymentPageToTheBrowserAsOneArgument) {
   store_refresh_token("refresh-1");
   // No white space (that is refused), but every shell construct that would run a command.
@@ -155,6 +158,7 @@ TEST_F(QmInvokeShop, ATopUpHandsThePaymentPageToTheBrowserAsOneArgument) {
   EXPECT_FALSE(fs::exists(record));
   EXPECT_FALSE(fs::exists(bin / "args.tmp"));
 }
+#endif
 
 }  // namespace
 }  // namespace qm::test

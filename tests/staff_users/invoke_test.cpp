@@ -4,10 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/fs.hpp"
 #include "tests/support/api_fixture.hpp"
 #include "tests/support/qm_invoke_fixture.hpp"
 
@@ -23,9 +23,7 @@ class QmInvokeUpload : public QmInvokeApiTest {
   QmInvokeUpload() : QmInvokeApiTest(QM_INVOKE) {}
 
   void SetUp() override {
-    ASSERT_NE(std::getenv("QM_TEST_PRIVATE_KEYRING"), nullptr)
-        << "run this program through tests/state/run_with_keyring.sh (ctest does): it signs in, and the "
-           "refresh token goes to the session keyring";
+    ASSERT_TRUE(has_private_credential_store()) << private_credential_store_hint;
   }
 };
 
@@ -41,7 +39,7 @@ TEST_F(QmInvokeUpload, APngFileReachesTheApiByteForByte) {
   api.answer("/api/v1/auth/refresh", Answer::with_body(200, session_json("access-2", "refresh-2")));
   api.answer("/api/v1/admin/uploads", Answer::with_body(201, stored));
 
-  const auto run = invoke({"staff_upload_image", "--bytes", (temp / "picture.png").string()});
+  const auto run = invoke({"staff_upload_image", "--bytes", core::path_text(temp / "picture.png")});
   EXPECT_EQ(run.exit, 0) << run.err;
   EXPECT_THAT(run.lines, ElementsAre("ok " + stored));
   const auto sent = api.requests_to("/api/v1/admin/uploads");
@@ -55,7 +53,7 @@ TEST_F(QmInvokeUpload, APngFileReachesTheApiByteForByte) {
 
 TEST_F(QmInvokeUpload, RefusedImagesNeverReachTheApi) {
   write_file(temp / "notes.txt", "not an image");
-  const auto text = invoke({"staff_upload_image", "--bytes", (temp / "notes.txt").string()});
+  const auto text = invoke({"staff_upload_image", "--bytes", core::path_text(temp / "notes.txt")});
   EXPECT_EQ(text.exit, 1) << text.err;
   EXPECT_THAT(text.lines, ElementsAre(R"(error {"code":"not_image","message":"not a PNG, JPEG, WebP or GIF image"})"));
 
@@ -63,7 +61,7 @@ TEST_F(QmInvokeUpload, RefusedImagesNeverReachTheApi) {
   EXPECT_EQ(json.exit, 1) << json.err;
   EXPECT_THAT(json.lines, ElementsAre(R"(error {"code":"launcher","message":"expected raw image bytes"})"));
 
-  const auto bytes_for_a_value = invoke({"staff_user", "--bytes", (temp / "notes.txt").string()});
+  const auto bytes_for_a_value = invoke({"staff_user", "--bytes", core::path_text(temp / "notes.txt")});
   EXPECT_EQ(bytes_for_a_value.exit, 2) << bytes_for_a_value.err;
   EXPECT_THAT(bytes_for_a_value.lines,
               ElementsAre("refused invalid args `id` for command `staff_user`: command staff_user expected a value "

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/fs.hpp"
+#include "platform/file.hpp"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -22,43 +23,40 @@ namespace {
 }
 
 #if defined(_WIN32)
-void make_link(const fs::path& target, const fs::path& link, DWORD kind) {
+bool make_link(const fs::path& target, const fs::path& link, DWORD kind) {
   if (!::CreateSymbolicLinkW(link.c_str(), target.c_str(), kind | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
     give_up(link, std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
   }
+  // Looked for straight through the system, so that tests of the platform's own look hold to it.
+  const DWORD attributes = ::GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 #endif
 
 }  // namespace
 
-void make_file_link(const fs::path& target, const fs::path& link) {
+bool make_file_link(const fs::path& target, const fs::path& link) {
 #if defined(_WIN32)
-  make_link(target, link, 0);
+  return make_link(target, link, 0);
 #else
   std::error_code error;
   fs::create_symlink(target, link, error);
   if (error) give_up(link, error);
+  return true;
 #endif
 }
 
-void make_folder_link(const fs::path& target, const fs::path& link) {
+bool make_folder_link(const fs::path& target, const fs::path& link) {
 #if defined(_WIN32)
-  make_link(target, link, SYMBOLIC_LINK_FLAG_DIRECTORY);
+  return make_link(target, link, SYMBOLIC_LINK_FLAG_DIRECTORY);
 #else
   std::error_code error;
   fs::create_directory_symlink(target, link, error);
   if (error) give_up(link, error);
+  return true;
 #endif
 }
 
-bool is_link(const fs::path& path) {
-#if defined(_WIN32)
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-#else
-  std::error_code error;
-  return fs::is_symlink(path, error);
-#endif
-}
+bool is_link(const fs::path& path) { return platform::entry_kind(path) == platform::EntryKind::link; }
 
 }  // namespace qm::test

@@ -3,6 +3,7 @@
 // with its settings, a services file that points the driver at loopback fakes, and runs over both.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@ class FakeGameServices;
 using EnvVars = std::vector<std::pair<std::string, std::string>>;
 // Service names and their addresses, in the order the services file lists them.
 using ServiceAddresses = std::vector<std::pair<std::string, std::string>>;
+
+// Whether ctest gave this program a credential store of its own (qm_add_credential_test), the only
+// kind a test may write a sign-in to, and what to do when it did not.
+inline bool has_private_credential_store() { return std::getenv("QM_TEST_PRIVATE_KEYRING") != nullptr; }
+inline constexpr const char* private_credential_store_hint =
+    "run this program as ctest does, through tests/state/run_with_keyring.sh (on Windows "
+    "run_with_credential_manager.sh): it writes the credential store";
 
 // No session bus: the credential store holds nothing, whatever the machine's keyring has, and a
 // refresh token stays in the child's memory.

@@ -87,7 +87,7 @@ namespace {
 
 dev_t device_of(const fs::path& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 ? info.st_dev : 0;
+  return ::stat(path.string().c_str(), &info) == 0 ? info.st_dev : 0;
 }
 
 TEST(MoveFile, RenamesOrCopiesAcrossVolumesAndKeepsTheSourceWhenNeitherWorks) {
@@ -99,11 +99,16 @@ TEST(MoveFile, RenamesOrCopiesAcrossVolumesAndKeepsTheSourceWhenNeitherWorks) {
 
   write_file(dir / "download", "kept");
   EXPECT_EQ(qm::desktop::move_file(dir / "download", dir / "missing" / "Quillmarsh.exe.new"),
-            std::make_error_code(std::errc::no_such_file_or_directory));
+            qm::test::missing_folder_on_the_way());
   EXPECT_EQ(read_file(dir / "download"), "kept");
 
-  // A memory file system is another volume, where no rename reaches.
+  // A memory file system is another volume, where no rename reaches; Wine shows the host's root,
+  // where it is, as drive Z:.
+#if defined(_WIN32)
+  const fs::path other_volume = "Z:\\dev\\shm";
+#else
   const fs::path other_volume = "/dev/shm";
+#endif
   if (!fs::is_directory(other_volume) || device_of(other_volume) == device_of(dir.path())) {
     GTEST_SKIP() << "no second volume to move across";
   }

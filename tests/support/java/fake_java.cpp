@@ -96,17 +96,12 @@ JavaCommand read_command(const std::vector<std::string>& argv) {
   return command;
 }
 
-// The classpath's entries as the JDK splits them; on Windows a quoted entry may hold the separator.
+// The classpath's entries as the JDK splits them: at every separator of the platform.
 std::vector<std::string> classpath_entries(std::string_view classpath) {
-  const auto platform = qm::platform::current_platform();
-  const char separator = qm::platform::classpath_separator(platform).front();
-  const bool quotes = platform.os == "windows";
+  const char separator = qm::platform::classpath_separator(qm::platform::current_platform()).front();
   std::vector<std::string> entries(1);
-  bool quoted = false;
   for (const char c : classpath) {
-    if (quotes && c == '"') {
-      quoted = !quoted;
-    } else if (c == separator && !quoted) {
+    if (c == separator) {
       entries.emplace_back();
     } else {
       entries.back() += c;
