@@ -96,9 +96,14 @@ JavaCommand read_command(const std::vector<std::string>& argv) {
   return command;
 }
 
-// The classpath's entries as the JDK splits them: at every separator of the platform.
+// The classpath's entries as the JDK splits them: at every separator of the system, written here
+// rather than asked of the launcher's code, so that a launcher joining with another one is caught.
 std::vector<std::string> classpath_entries(std::string_view classpath) {
-  const char separator = qm::platform::classpath_separator(qm::platform::current_platform()).front();
+#if defined(_WIN32)
+  constexpr char separator = ';';
+#else
+  constexpr char separator = ':';
+#endif
   std::vector<std::string> entries(1);
   for (const char c : classpath) {
     if (c == separator) {
