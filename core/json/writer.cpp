@@ -143,7 +143,11 @@ void Writer::end_array() {
 }
 
 void Writer::begin_object() {
-  if (held_) return held_->open.push_back(Held::Open{.object = true});
+  if (held_) {
+    Held::Open object;
+    object.object = true;
+    return held_->open.push_back(std::move(object));
+  }
   before_value();
   out_.push_back('{');
   filled_.push_back(false);

@@ -112,13 +112,14 @@ TEST(Writer, HoldingBuildsTheValueItsTextReadsBackAs) {
   };
   auto details = read_value(R"({"z": [1, -2, 2.0, {"b": null, "a": "x"}, []], "k": 1, "k": {}})", KeyOrder::document);
   ASSERT_TRUE(details) << failure(details);
-  same_as_text(AuditEntry{.id = -7, .actor_nickname = "q\"\n", .action = "grant", .details = *details,
-                          .created_at = "now"});
+  same_as_text(AuditEntry{.id = -7, .actor_id = std::nullopt, .actor_nickname = "q\"\n", .action = "grant",
+                          .target = std::nullopt, .details = *details, .ip = std::nullopt, .created_at = "now"});
   same_as_text(UserBalance{.balance = -5, .coins = 3, .ledger = {{1, -20}, {2, 30}}});
   same_as_text(GameServer{.host = "h", .port = 25565, .size = 18446744073709551615u, .load = 2.0, .online = true});
   same_as_text(Arguments{.game = {"--demo", ConditionalArgument{{Rule{RuleAction::disallow, {{{"x", true}}}}},
-                                                               std::vector<std::string>{"a", "b"}}}});
-  same_as_text(NewsTail{.title = "t"});
+                                                               std::vector<std::string>{"a", "b"}}},
+                         .jvm = {}});
+  same_as_text(NewsTail{.title = "t", .image_url = std::nullopt, .status = std::nullopt});
   same_as_text(std::vector<double>{1.0, -0.0, 1e20, 0.1});
   same_as_text(std::string("plain"));
 
