@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <ranges>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "process_pss.h"
@@ -61,6 +63,15 @@ const std::vector<std::string> routes = {
     "/staff/users", "/staff/news",   "/staff/comments", "/staff/modpacks", "/staff/shop",
     "/staff/console", "/staff/audit",
 };
+
+// ROUTES=/,/store visits only those screens, to tell which of them leaves something behind.
+std::vector<std::string> chosen_routes() {
+  const char* given = std::getenv("ROUTES");
+  if (given == nullptr || *given == '\0') return routes;
+  std::vector<std::string> chosen;
+  for (const auto part : std::views::split(std::string_view(given), ',')) chosen.emplace_back(part.begin(), part.end());
+  return chosen;
+}
 
 struct Footprint {
   long total_kib = 0;
@@ -124,7 +135,8 @@ int main(int argc, char** argv) {
   window.post("/timeouts", R"({"script": 600000})");
 
   std::string listed;
-  for (const auto& route : routes) listed += fmt::format("{}{}", listed.empty() ? "" : ",", json::to_json(route));
+  for (const auto& route : chosen_routes())
+    listed += fmt::format("{}{}", listed.empty() ? "" : ",", json::to_json(route));
   const auto args = fmt::format("[[{}],{}]", listed, pause_ms);
   std::vector<Footprint> totals;
   const auto start = footprint(window.driver_pid());

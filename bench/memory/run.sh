@@ -4,7 +4,7 @@
 # from round 10 to round 50. The driver needs a test build, the only one with the automation mode:
 #   BUILD_DIR=build-testbuild scripts/build -DQM_TEST_BUILD=ON -DQM_BUILD_BENCH=ON
 # Usage: bench/memory/run.sh [test build folder]   (default: build-testbuild; PAUSE=300 ms a screen,
-#        LAUNCHER=another test-build executable in place of the build's)
+#        LAUNCHER=another test-build executable in place of the build's, ROUTES=/,/store only those screens)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
