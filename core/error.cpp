@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/utf8_path.hpp"
+
 namespace qm::core {
 
 namespace {
@@ -18,11 +20,11 @@ std::string CoreError::message() const {
       Overloaded{
           [](const err::Network& e) { return fmt::format("network error: {}", e.error.to_string()); },
           [](const err::Io& e) {
-            return fmt::format("I/O error at {}: {}", e.path.string(), e.error.message());
+            return fmt::format("I/O error at {}: {}", platform::path_utf8(e.path), e.error.message());
           },
           [](const err::Json& e) { return fmt::format("invalid JSON: {}", e.message); },
           [](const err::HashMismatch& e) {
-            return fmt::format("hash mismatch for {}: expected {}, got {}", e.path.string(),
+            return fmt::format("hash mismatch for {}: expected {}, got {}", platform::path_utf8(e.path),
                                e.expected, e.actual);
           },
           [](const err::NoDataDir&) {
@@ -30,7 +32,7 @@ std::string CoreError::message() const {
           },
           [](const err::InvalidNickname& e) { return fmt::format("invalid nickname: {}", e.reason); },
           [](const err::BadArchive& e) {
-            return fmt::format("bad archive {}: {}", e.path.string(), e.error);
+            return fmt::format("bad archive {}: {}", platform::path_utf8(e.path), e.error);
           },
           [](const err::NoJavaRuntime& e) {
             return fmt::format("no Java {} runtime available for {}", e.major, e.platform);

@@ -1,9 +1,11 @@
 #include "core/events.hpp"
 
 #include <exception>
+#include <type_traits>
 
 #include "core/json/writer.hpp"
 #include "core/text/utf8.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -50,14 +52,11 @@ void write_progress(json::Writer& out, const stage::Done&) { write_stage_name(ou
 constexpr std::string_view invalid_path_text = "path contains invalid UTF-8 characters";
 
 json::Result<std::string> path_text(const std::filesystem::path& path) {
-  std::u8string bytes;
-  try {
-    bytes = path.u8string();  // converting a wide path with an unpaired surrogate throws
-  } catch (const std::exception&) {
+  std::string text = platform::path_utf8(path);
+  // A name without a UTF-8 spelling is bytes that are no text (Linux) or comes back as another path.
+  if (!text::is_valid(text) || platform::utf8_path(text) != path) {
     return std::unexpected(json::Error(std::string(invalid_path_text)));
   }
-  std::string text(bytes.begin(), bytes.end());
-  if (!text::is_valid(text)) return std::unexpected(json::Error(std::string(invalid_path_text)));
   return text;
 }
 
@@ -84,17 +83,6 @@ void write_event_name(json::Writer& out, std::string_view name) {
 }
 
 void write_event(json::Writer& out, const game_event::Started&) { write_event_name(out, "started"); }
-
-void write_event(json::Writer& out, const game_event::Log& e) {
-  write_event_name(out, "log");
-  out.key("data");
-  out.begin_object();
-  out.key("stream");
-  out.string(e.line.stream == LogStream::err ? "stderr" : "stdout");
-  out.key("line");
-  out.string(text::lossy(e.line.line));
-  out.end_object();
-}
 
 void write_event(json::Writer& out, const game_event::Exited& e) {
   write_event_name(out, "exited");
@@ -131,10 +119,33 @@ json::Result<std::string> serialize_game_exit(const GameExit& exit) {
   return out.take();
 }
 
+std::string log_event_json(LogStream stream, std::string_view line) {
+  constexpr std::string_view head = R"({"event":"log","data":{"stream":")";
+  constexpr std::string_view middle = R"(","line":)";
+  std::string json;
+  json.reserve(head.size() + 6 + middle.size() + line.size() + 4);
+  json += head;
+  json += stream == LogStream::err ? "stderr" : "stdout";
+  json += middle;
+  // Nearly every line is well-formed, and is then quoted as it came.
+  if (text::is_valid(line)) {
+    json::append_quoted(json, line);
+  } else {
+    json::append_quoted(json, text::lossy(line));
+  }
+  json += "}}";
+  return json;
+}
+
 std::string game_event_json(const GameEvent& event) {
+  if (const auto* log = std::get_if<game_event::Log>(&event)) return log_event_json(log->line.stream, log->line.line);
   json::Writer out;
   out.begin_object();
-  std::visit([&](const auto& e) { write_event(out, e); }, event);
+  std::visit(
+      [&](const auto& e) {
+        if constexpr (!std::is_same_v<std::decay_t<decltype(e)>, game_event::Log>) write_event(out, e);
+      },
+      event);
   out.end_object();
   return out.take();
 }

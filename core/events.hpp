@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "core/json/error.hpp"
 
@@ -15,6 +18,12 @@ class EventChannel {
   virtual ~EventChannel() = default;
   // Queues one JSON message in order; false when it cannot be delivered (the page has gone).
   virtual bool send(std::string json) = 0;
+  // Queues the messages in order, each as send would; false when they cannot be delivered.
+  virtual bool send_all(std::vector<std::string> messages) {
+    for (auto& json : messages)
+      if (!send(std::move(json))) return false;
+    return true;
+  }
 };
 
 namespace stage {
@@ -99,6 +108,8 @@ json::Result<game_event::Exited> exited_event(const GameExit& exit);
 json::Result<std::string> serialize_game_exit(const GameExit& exit);
 
 std::string game_event_json(const GameEvent& event);
+// The "log" event of one output line, written straight from its bytes: game_event_json's text.
+std::string log_event_json(LogStream stream, std::string_view line);
 
 // Writes the event and hands it to the channel; false when the channel refused it.
 bool send_game_event(EventChannel& channel, const GameEvent& event);

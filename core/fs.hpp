@@ -17,10 +17,21 @@ std::expected<std::optional<std::string>, CoreError> read_file_if_exists(const s
 // "instance.json.3f9c0a1be27d4c58.tmp": distinct for every call, so concurrent writers never share one.
 std::filesystem::path unique_temp_path(const std::filesystem::path& target, std::string_view suffix = ".tmp");
 
+// Whether a replaced file must outlive a power loss once replace_file returns. The player's own
+// files (an instance, the settings, a modpack's record, an install marker) are flushed: the
+// temporary file before the rename and the folder after it. A file that is fetched or made again
+// when it is missing or wrong is left to the system's cache.
+enum class Durability { cached, flushed };
+
 // Writes `bytes` to a fresh unique_temp_path of `target` and renames it over `target`, so readers see
 // the old file or the new one, never a part. The parent folder is created when missing; on failure the
 // temporary file is removed and `target` is untouched.
-std::expected<void, CoreError> replace_file(const std::filesystem::path& target, std::string_view bytes);
+std::expected<void, CoreError> replace_file(const std::filesystem::path& target, std::string_view bytes,
+                                            Durability durability);
+
+// Renames `from` over `to` as replace_file does (on Windows waiting out a reader for a moment); a
+// failure is Io naming `to`.
+std::expected<void, CoreError> rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // The path as UTF-8 text with the platform's own separators, as it is handed to other programs.
 std::string path_text(const std::filesystem::path& path);

@@ -105,11 +105,14 @@ bool is_host_failure(const CoreError& failure) {
   return !network->error.status || is_server_error(*network->error.status);
 }
 
-HostFailover::HostFailover(const MirrorTable& table, std::string_view url)
-    : table_(&table), list_(candidates(table, url)) {}
+bool is_local_failure(const CoreError& failure) { return failure.is<err::Io>(); }
+
+HostFailover::HostFailover(const MirrorTable& table, std::string_view url, FailoverRule rule)
+    : table_(&table), rule_(rule), list_(candidates(table, url)) {}
 
 bool HostFailover::move_on(const CoreError& failure) {
-  if (!is_host_failure(failure) || at_ + 1 >= list_.size()) return false;
+  const bool named = rule_ == FailoverRule::host_failures ? is_host_failure(failure) : !is_local_failure(failure);
+  if (!named || at_ + 1 >= list_.size()) return false;
   ++at_;
   return true;
 }

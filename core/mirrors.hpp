@@ -64,20 +64,28 @@ std::vector<MirrorCandidate> candidates(const MirrorTable& table, std::string_vi
 // Records that this host answered; indexes outside the table are ignored.
 void mark_mirror_host(const MirrorTable& table, std::size_t entry, std::size_t host);
 
-// Whether a candidate's failure lets the next candidate be tried: the host could not be reached,
-// stalled, answered 5xx or sent a broken or wrong body. A 4xx answer is the server's word on the
-// file and a local failure (the disk) would be the same with any host.
+// The host could not be reached, stalled, answered 5xx or sent a broken or wrong body.
 bool is_host_failure(const CoreError& failure);
+// A failure on this machine (Io: the disk, a folder), the same with every host and every attempt.
+bool is_local_failure(const CoreError& failure);
 
-// The one fail-over rule of every request through the mirrors: a URL's candidates in order, the
-// next one only after a host failure, and the host that answered marked as the one to start at.
+// Which failures of a candidate let the next candidate be tried.
+enum class FailoverRule {
+  // An answer the caller reads: a 4xx is the server's word to the caller, so only host failures.
+  host_failures,
+  // A whole file: another host may have what this one refused or broke, so all but local failures.
+  remote_failures,
+};
+
+// The one fail-over of every request through the mirrors: a URL's candidates in order, the next
+// one after a failure the rule names, and the host that answered marked as the one to start at.
 class HostFailover {
  public:
-  HostFailover(const MirrorTable& table, std::string_view url);
+  HostFailover(const MirrorTable& table, std::string_view url, FailoverRule rule = FailoverRule::host_failures);
 
   const std::string& url() const { return list_[at_].url; }
   // After the current candidate failed: moves to the next one and gives true, or gives false
-  // when the failure is not the host's or no candidate is left.
+  // when the rule does not name the failure or no candidate is left.
   bool move_on(const CoreError& failure);
   // The current candidate answered.
   void answered() const;
@@ -86,6 +94,7 @@ class HostFailover {
 
  private:
   const MirrorTable* table_;
+  FailoverRule rule_;
   std::vector<MirrorCandidate> list_;
   std::size_t at_ = 0;
 };

@@ -5,6 +5,9 @@
 
 #include <fmt/format.h>
 
+#include "core/text/sha1.hpp"
+#include "platform/utf8_path.hpp"
+
 namespace qm::core {
 
 namespace fs = std::filesystem;
@@ -33,10 +36,29 @@ bool is_plain_coordinate_part(std::string_view part) {
 
 constexpr std::string_view vanilla_folder_name = "vanilla";
 
+// Windows opens the device whatever follows the first "." and whatever spaces precede it.
+bool is_windows_device_name(std::string_view name) {
+  std::string_view stem = name.substr(0, name.find('.'));
+  while (stem.ends_with(' ')) stem.remove_suffix(1);
+  const std::string lower = ascii_lower(stem);
+  if (lower == "con" || lower == "prn" || lower == "aux" || lower == "nul") return true;
+  if (!lower.starts_with("com") && !lower.starts_with("lpt")) return false;
+  const std::string_view number = std::string_view(lower).substr(3);
+  if (number.size() == 1) return number[0] >= '0' && number[0] <= '9';
+  // Superscript one, two and three, which Windows counts as the digits.
+  return number == "\u00B9" || number == "\u00B2" || number == "\u00B3";
+}
+
+bool holds_character_windows_refuses(std::string_view name) {
+  return std::ranges::any_of(name, [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || std::string_view("<>\"|?*").find(c) != std::string_view::npos;
+  });
+}
+
 PathResult in_version_dir(const fs::path& data_dir, std::string_view version_id,
                           std::string_view name) {
   auto dir = version_dir(data_dir, version_id);
-  if (dir) *dir /= name;
+  if (dir) *dir /= platform::utf8_path(name);
   return dir;
 }
 
@@ -52,6 +74,16 @@ bool check_relative_path(std::string_view path) {
   return std::ranges::all_of(parts, check_path_component);
 }
 
+bool is_portable_name(std::string_view name) {
+  if (name.ends_with('.') || name.ends_with(' ')) return false;
+  return !is_windows_device_name(name) && !holds_character_windows_refuses(name);
+}
+
+bool is_plain_version(std::string_view version) {
+  return version.size() <= max_version_length && check_path_component(version) &&
+         version.find("..") == std::string_view::npos;
+}
+
 fs::path settings_path(const fs::path& data_dir) { return data_dir / "settings.json"; }
 fs::path libraries_dir(const fs::path& data_dir) { return data_dir / "libraries"; }
 fs::path assets_dir(const fs::path& data_dir) { return data_dir / "assets"; }
@@ -61,7 +93,7 @@ fs::path java_root_dir(const fs::path& data_dir) { return data_dir / "java"; }
 fs::path log_configs_dir(const fs::path& data_dir) { return assets_dir(data_dir) / "log_configs"; }
 
 PathResult log_config_path(const fs::path& data_dir, std::string_view id) {
-  auto path = log_configs_dir(data_dir) / id;
+  auto path = log_configs_dir(data_dir) / platform::utf8_path(id);
   if (!check_path_component(id)) {
     return std::unexpected(io_error(std::move(path), std::make_error_code(std::errc::invalid_argument)));
   }
@@ -72,7 +104,7 @@ PathResult version_dir(const fs::path& data_dir, std::string_view version_id) {
   if (!check_path_component(version_id)) {
     return std::unexpected(err::UnknownVersion{std::string(version_id)});
   }
-  return data_dir / "versions" / version_id;
+  return data_dir / "versions" / platform::utf8_path(version_id);
 }
 
 PathResult version_jar_path(const fs::path& data_dir, std::string_view version_id) {
@@ -110,11 +142,11 @@ std::expected<void, CoreError> check_instance_id(std::string_view id) {
 
 PathResult instance_dir(const fs::path& data_dir, std::string_view instance_id) {
   if (auto ok = check_instance_id(instance_id); !ok) return std::unexpected(std::move(ok).error());
-  return instances_dir(data_dir) / instance_id;
+  return instances_dir(data_dir) / platform::utf8_path(instance_id);
 }
 
 fs::path instance_game_dir(const fs::path& data_dir, std::string_view id) {
-  return instances_dir(data_dir) / id / "minecraft";
+  return instances_dir(data_dir) / platform::utf8_path(id) / "minecraft";
 }
 
 fs::path instance_mods_dir(const fs::path& data_dir, std::string_view id) { return instance_game_dir(data_dir, id) / "mods"; }
@@ -122,7 +154,7 @@ fs::path instance_mods_dir(const fs::path& data_dir, std::string_view id) { retu
 std::optional<fs::path> library_file_path(const fs::path& data_dir,
                                           std::string_view relative_path) {
   if (!check_relative_path(relative_path)) return std::nullopt;
-  return libraries_dir(data_dir) / relative_path;
+  return libraries_dir(data_dir) / platform::utf8_path(relative_path);
 }
 
 std::optional<std::string> maven_path(std::string_view coordinate,

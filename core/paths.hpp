@@ -20,6 +20,16 @@ using PathResult = std::expected<std::filesystem::path, CoreError>;
 bool check_path_component(std::string_view name);
 // "/"-separated names that each pass check_path_component (so not absolute and no empty part).
 bool check_relative_path(std::string_view path);
+// A name Windows writes as it stands, checked on every system so what one system accepts works on
+// the player's: no device name (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9 and COM/LPT with a
+// superscript 1 to 3, in any ASCII letter case, alone or before a first "."), no "." or " " at the
+// end, none of < > " | ? * and no control character. Says nothing about separators.
+bool is_portable_name(std::string_view name);
+
+// A game or loader version as the player's own text may give one, before it names a folder or a
+// file: one plain name (check_path_component) of at most this many bytes, with no ".." inside.
+inline constexpr std::size_t max_version_length = 128;
+bool is_plain_version(std::string_view version);
 
 std::filesystem::path settings_path(const std::filesystem::path& data_dir);
 std::filesystem::path libraries_dir(const std::filesystem::path& data_dir);

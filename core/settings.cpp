@@ -71,9 +71,7 @@ std::expected<void, CoreError> keep_unreadable_file(const std::filesystem::path&
     std::filesystem::remove_all(kept, ec);
     if (ec) return std::unexpected(io_error(kept, ec));
   }
-  std::filesystem::rename(target, kept, ec);
-  if (ec) return std::unexpected(io_error(kept, ec));
-  return {};
+  return rename_over(target, kept);
 }
 
 }  // namespace
@@ -109,13 +107,28 @@ std::expected<Settings, CoreError> load_settings(const std::filesystem::path& da
   return *std::move(settings);
 }
 
+namespace {
+
+// Stores from two workers replace the file one after the other, in the order they took the lock.
+std::mutex store_mutex;
+
+}  // namespace
+
 std::expected<void, CoreError> store_settings(const std::filesystem::path& data_dir, const Settings& settings) {
   if (auto ok = check_limits(settings); !ok) return ok;
-  // Stores from two workers replace the file one after the other, in the order they took the lock.
-  static std::mutex store_mutex;
   std::lock_guard lock(store_mutex);
   if (auto kept = keep_unreadable_file(data_dir); !kept) return kept;
-  return replace_file(settings_path(data_dir), settings_json(settings));
+  return replace_file(settings_path(data_dir), settings_json(settings), Durability::flushed);
+}
+
+std::expected<void, CoreError> update_settings(const std::filesystem::path& data_dir,
+                                               const std::function<bool(Settings&)>& change) {
+  std::lock_guard lock(store_mutex);
+  auto settings = load_settings(data_dir);
+  if (!settings) return std::unexpected(std::move(settings).error());
+  if (!change(*settings)) return {};
+  if (auto ok = check_limits(*settings); !ok) return ok;
+  return replace_file(settings_path(data_dir), settings_json(*settings), Durability::flushed);
 }
 
 }  // namespace qm::core

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,12 @@ std::expected<Settings, CoreError> load_settings(const std::filesystem::path& da
 // Checks the limits, then replaces the file through a temporary file of its own. A refused call writes nothing.
 // A current file that load_settings refuses is first renamed to "settings.json.bad", replacing an older one.
 std::expected<void, CoreError> store_settings(const std::filesystem::path& data_dir, const Settings& settings);
+
+// Reads the file, lets `change` edit it and writes it back, all under the lock of store_settings, so
+// that the file is parsed once and no store comes between the read and the write. `change` returns
+// false to leave the file as it is. A file that does not read is an error and stays untouched.
+std::expected<void, CoreError> update_settings(const std::filesystem::path& data_dir,
+                                               const std::function<bool(Settings&)>& change);
 
 // 3 to 16 characters, each an ASCII letter, digit or "_".
 std::expected<void, CoreError> validate_nickname(std::string_view nickname);

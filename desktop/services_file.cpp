@@ -8,6 +8,7 @@
 
 #include "core/fs.hpp"
 #include "core/json/value.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::desktop {
 
@@ -74,9 +75,9 @@ std::expected<ServiceOverrides, std::string> read_services_file(const std::files
                                                               ServiceOverrides base) {
   auto text = core::read_file_if_exists(file);
   if (!text) return std::unexpected(text.error().message());
-  if (!*text) return std::unexpected(fmt::format("no services file at {}", file.string()));
+  if (!*text) return std::unexpected(fmt::format("no services file at {}", platform::path_utf8(file)));
   auto applied = apply_services(**text, std::move(base));
-  if (!applied) return std::unexpected(fmt::format("{}: {}", file.string(), applied.error()));
+  if (!applied) return std::unexpected(fmt::format("{}: {}", platform::path_utf8(file), applied.error()));
   return applied;
 }
 

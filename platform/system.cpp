@@ -21,6 +21,8 @@ std::string_view java_executable_name(const Platform& p) {
   return p.os == "windows" ? "java.exe" : "java";
 }
 
+bool runtime_archive_links_allowed(const Platform& p) { return p.os != "windows"; }
+
 std::string platform_text(const Platform& p) { return p.os + "-" + p.arch; }
 
 }  // namespace qm::platform

@@ -26,6 +26,10 @@ Platform linux_x86_64();
 std::string_view classpath_separator(const Platform& p);
 // File name of the Java launcher inside a runtime's bin folder.
 std::string_view java_executable_name(const Platform& p);
+// Whether a Java runtime's archive for the platform may hold links. Windows runtimes hold none, and
+// the Windows build's file library cannot see a link once it is written, so there every link entry
+// is refused.
+bool runtime_archive_links_allowed(const Platform& p);
 // "os-arch", as error messages name a platform.
 std::string platform_text(const Platform& p);
 

@@ -43,6 +43,8 @@ export default defineConfig({
     environment: "jsdom",
     setupFiles: ["tests/setup.ts"],
     include: ["tests/**/*.test.{ts,tsx}"],
+    // Role queries over long lists are slow in jsdom; a busy build machine must not fail them on time.
+    testTimeout: 20000,
     // The page's own style sheets, which tests read as text; every other style sheet stays empty.
     css: { include: [/\/src\/styles\/[^/]+\.css/] },
   },

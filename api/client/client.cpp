@@ -16,7 +16,8 @@ ApiClient::ApiClient(Config config)
       device_name_("Quillmarsh Launcher (" + config.platform.os + ")"),
       http_(std::move(config.http)),
       token_store_(std::move(config.token_store)),
-      now_(config.now ? std::move(config.now) : Now(&Clock::now)) {}
+      now_(config.now ? std::move(config.now) : Now(&Clock::now)),
+      request_time_limit_(config.request_time_limit) {}
 
 std::size_t ApiClient::start_index() const {
   return std::min(active_base_.load(), base_urls_.size() - 1);

@@ -3,6 +3,7 @@
 // community's servers. It holds the base addresses with the one that answered last, this device's
 // name, the shared HTTP client, the refresh-token store and the in-memory token caches.
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -21,6 +22,9 @@ namespace qm::api {
 // The monotonic clock the token caches are judged by; tests put their own in its place.
 using Now = std::function<Clock::time_point()>;
 
+// A server that trickles its answer passes the stall bounds; this ends any API request in all.
+inline constexpr std::chrono::milliseconds default_request_time_limit = std::chrono::minutes(5);
+
 class ApiClient {
  public:
   struct Config {
@@ -29,6 +33,7 @@ class ApiClient {
     std::shared_ptr<TokenStore> token_store;  // never null
     platform::Platform platform;
     Now now = &Clock::now;
+    std::chrono::milliseconds request_time_limit = default_request_time_limit;
   };
 
   // Cannot fail, reads nothing from the token store and sends nothing.
@@ -44,6 +49,8 @@ class ApiClient {
   const net::HttpClient& http() const { return http_; }
   TokenStore& token_store() const { return *token_store_; }
   Clock::time_point now() const { return now_(); }
+  // How long one request to one base address may take, redirects and body included.
+  std::chrono::milliseconds request_time_limit() const { return request_time_limit_; }
 
   // Index of the base address that answered last; a request starts at the smaller of this and
   // the last index. Written only by set_active_base.
@@ -63,6 +70,7 @@ class ApiClient {
   net::HttpClient http_;
   std::shared_ptr<TokenStore> token_store_;
   Now now_;
+  std::chrono::milliseconds request_time_limit_;
   std::atomic<std::size_t> active_base_{0};
   TokenSlot access_token_;
   std::mutex refresh_lock_;

@@ -15,12 +15,14 @@ bool fits_header(std::string_view value) {
   });
 }
 
-std::expected<net::Request, net::HttpError> build_request(const std::string& base, const Outgoing& outgoing,
+std::expected<net::Request, net::HttpError> build_request(const ApiClient& client, const std::string& base,
+                                                          const Outgoing& outgoing,
                                                           const std::optional<std::string>& bearer,
                                                           const std::optional<std::string>& reauth) {
   net::Request request;
   request.method = std::string(method_name(outgoing.method));
   request.url = base + std::string(api_prefix) + outgoing.path;
+  request.timeout = client.request_time_limit();
   if (outgoing.body) {
     request.body = outgoing.body;
     if (auto ok = add_checked_header(request, "Content-Type", outgoing.content_type); !ok) {
@@ -48,16 +50,11 @@ bool try_next_base(const net::HttpError& failure, Method method) {
 ApiResult<Reply> receive(const net::HttpClient& http, const net::Request& request) {
   Reply reply;
   bool answered = false;
-  net::BodySink sink{[&](const net::ResponseHead& head) {
-                       answered = true;
-                       reply.status = static_cast<std::uint16_t>(head.status);
-                       return true;
-                     },
-                     [&](std::span<const char> chunk) {
-                       reply.body.append(chunk.data(), chunk.size());
-                       return true;
-                     }};
-  auto done = http.stream(request, sink);
+  auto done = http.gather(request, reply.body, [&](const net::ResponseHead& head) {
+    answered = true;
+    reply.status = static_cast<std::uint16_t>(head.status);
+    return true;
+  });
   if (done) return reply;
   if (!answered) return std::unexpected(ApiError::network(std::move(done.error())));
   reply.body_failure = std::move(done.error());
@@ -100,7 +97,7 @@ ApiResult<Reply> send_api_request(ApiClient& client, const Outgoing& outgoing,
   std::optional<net::HttpError> last_failure;
   for (std::size_t i = 0; i < bases.size(); ++i) {
     const std::size_t index = (start + i) % bases.size();
-    auto request = build_request(bases[index], outgoing, bearer, reauth);
+    auto request = build_request(client, bases[index], outgoing, bearer, reauth);
     if (!request) return std::unexpected(ApiError::network(std::move(request.error())));
     auto reply = receive(client.http(), *request);
     if (reply) {

@@ -29,7 +29,8 @@ struct Outgoing {
 struct Reply {
   std::uint16_t status = 0;
   std::string body;
-  std::optional<net::HttpError> body_failure;  // the body broke off after the head had arrived
+  // After the head had arrived: the body broke off, ran out of time or passed the document cap.
+  std::optional<net::HttpError> body_failure;
 };
 
 // Adds the header after checking that its value holds only visible ASCII and tab; otherwise the
@@ -41,7 +42,8 @@ std::expected<void, net::HttpError> add_reauth_header(net::Request& request, std
 // With a bearer token the request carries "Authorization" and, while one is valid, the
 // re-authentication token. Starts at the active base address; a refused connection (and, for GET
 // and HEAD, a time-out) logs WARN "server unreachable" and moves on to the next, each at most once.
-// The address that answers becomes the active one. No time-out is set.
+// The address that answers becomes the active one. Each attempt ends after the client's request
+// time limit, as a time-out; an answer's body is held up to the HTTP client's document cap.
 ApiResult<Reply> send_api_request(ApiClient& client, const Outgoing& outgoing,
                                   const std::optional<std::string>& bearer);
 

@@ -31,8 +31,6 @@ json::Value purchase_body(std::string_view product, const std::optional<std::str
   return json::Value(std::move(body));
 }
 
-bool is_payment_page(std::string_view checkout_url) { return checkout_url.starts_with("https://"); }
-
 ApiResult<std::vector<Product>> shop_products(ApiClient& client) {
   return request_json<std::vector<Product>>(client, Method::get, "/shop/products", std::nullopt, std::nullopt);
 }

@@ -22,8 +22,6 @@ std::uint32_t ledger_page_size(std::uint32_t limit);
 std::string ledger_path(std::optional<std::int64_t> before, std::uint32_t limit);
 // {"currency", "product"}: a currency other than exactly "coins" or "gems" is left out.
 json::Value purchase_body(std::string_view product, const std::optional<std::string>& currency);
-// Only an address whose first eight bytes are exactly "https://" is handed to the browser.
-bool is_payment_page(std::string_view checkout_url);
 
 // Public: sent without a token, also while signed in.
 ApiResult<std::vector<Product>> shop_products(ApiClient& client);

@@ -15,6 +15,8 @@ class ArchiveCategory final : public std::error_category {
         return "damaged or unreadable archive data";
       case ArchiveFault::entry_refused:
         return "archive entry would leave the unpack folder";
+      case ArchiveFault::link_refused:
+        return "archive entry is a link, which runtimes for this system never hold";
     }
     return "unknown archive error";
   }

@@ -8,6 +8,7 @@ namespace qm::core {
 enum class ArchiveFault {
   damaged = 1,    // the compressed or archive data cannot be read
   entry_refused,  // an entry would be written or linked outside the unpack folder
+  link_refused,   // a link entry where the system's runtimes hold none
 };
 
 const std::error_category& archive_category();

@@ -2,8 +2,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fmt/format.h>
 
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -11,6 +11,7 @@
 #include "core/archive/error.hpp"
 #include "core/archive/source.hpp"
 #include "core/archive/entry_guard.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -25,7 +26,7 @@ using DiskPtr = std::unique_ptr<archive, WriterFree>;
 
 fs::path below(const fs::path& folder, const EntryPath& names) {
   fs::path path = folder;
-  for (const auto& name : names) path /= name;
+  for (const auto& name : names) path /= platform::utf8_path(name);
   return path;
 }
 
@@ -54,18 +55,23 @@ const char* symlink_of(archive_entry* entry) {
   return target != nullptr ? target : archive_entry_symlink_utf8(entry);
 }
 
+std::string link_refused(std::string_view path, std::string_view target) {
+  return fmt::format("link \"{}\" to \"{}\" refused: runtimes for this system hold no links", path, target);
+}
+
+struct Refusal {
+  std::string reason;
+  ArchiveFault fault = ArchiveFault::entry_refused;
+};
+
 class Extraction {
  public:
-  Extraction(fs::path archive, fs::path folder, ArchiveKind kind)
-      : archive_(std::move(archive)), folder_(std::move(folder)), kind_(kind) {}
+  Extraction(fs::path archive, fs::path folder, ArchiveKind kind, LinkEntries links)
+      : archive_(std::move(archive)), folder_(std::move(folder)), kind_(kind), links_(links) {}
 
   std::expected<void, CoreError> run() {
-    errno = 0;
     source_ = std::make_unique<ArchiveSource>(archive_);
-    if (!source_->is_open()) {
-      const int number = errno != 0 ? errno : EIO;
-      return std::unexpected(io_error(archive_, {number, std::generic_category()}));
-    }
+    if (!source_->is_open()) return std::unexpected(io_error(archive_, source_->open_error()));
     if (auto opened = open_reader(); !opened) return opened;
     if (auto opened = open_writer(); !opened) return opened;
     for (;;) {
@@ -109,24 +115,27 @@ class Extraction {
   }
 
   // Points the entry below the folder; false for the folder's own entry ("./"), which is skipped.
-  std::expected<bool, std::string> place_entry(archive_entry* entry) {
+  std::expected<bool, Refusal> place_entry(archive_entry* entry) {
     const std::string name(archive_entry_name(entry));
-    if (name.empty()) return std::unexpected(std::string("entry without a readable name"));
-    if (const char* target = archive_entry_hardlink(entry)) {
-      auto link = guard_.admit_hardlink(name, target);
-      if (!link) return std::unexpected(std::move(link).error());
+    if (name.empty()) return std::unexpected(Refusal{"entry without a readable name"});
+    const char* hardlink = archive_entry_hardlink(entry);
+    const bool symlink = hardlink == nullptr && archive_entry_filetype(entry) == AE_IFLNK;
+    const char* symlink_target = symlink ? symlink_of(entry) : nullptr;
+    if ((hardlink != nullptr || symlink) && links_ == LinkEntries::refused) {
+      const char* target = hardlink != nullptr ? hardlink : symlink_target;
+      return std::unexpected(
+          Refusal{link_refused(name, target != nullptr ? target : ""), ArchiveFault::link_refused});
+    }
+    if (hardlink != nullptr) {
+      auto link = guard_.admit_hardlink(name, hardlink);
+      if (!link) return std::unexpected(Refusal{std::move(link).error()});
       set_pathname(entry, below(folder_, link->path));
       set_hardlink(entry, below(folder_, link->target));
       return true;
     }
-    std::expected<EntryPath, std::string> names;
-    if (archive_entry_filetype(entry) == AE_IFLNK) {
-      const char* target = symlink_of(entry);
-      names = guard_.admit_symlink(name, target != nullptr ? target : "");
-    } else {
-      names = guard_.admit_plain(name);
-    }
-    if (!names) return std::unexpected(std::move(names).error());
+    auto names = symlink ? guard_.admit_symlink(name, symlink_target != nullptr ? symlink_target : "")
+                         : guard_.admit_plain(name);
+    if (!names) return std::unexpected(Refusal{std::move(names).error()});
     if (names->empty()) return false;
     set_pathname(entry, below(folder_, *names));
     return true;
@@ -163,13 +172,12 @@ class Extraction {
   CoreError out_of_memory() const {
     return failure("out of memory", std::make_error_code(std::errc::not_enough_memory));
   }
-  CoreError refusal(std::string reason) const {
-    return failure(std::move(reason), ArchiveFault::entry_refused);
-  }
+  CoreError refusal(Refusal refused) const { return failure(std::move(refused.reason), refused.fault); }
 
   fs::path archive_;
   fs::path folder_;
   ArchiveKind kind_;
+  LinkEntries links_;
   EntryGuard guard_;
   std::unique_ptr<ArchiveSource> source_;  // outlives the reader that calls into it
   ArchiveReader reader_;
@@ -179,8 +187,8 @@ class Extraction {
 }  // namespace
 
 std::expected<void, CoreError> extract_archive(const fs::path& archive, const fs::path& folder,
-                                               ArchiveKind kind) {
-  return Extraction(archive, folder, kind).run();
+                                               ArchiveKind kind, LinkEntries links) {
+  return Extraction(archive, folder, kind, links).run();
 }
 
 }  // namespace qm::core

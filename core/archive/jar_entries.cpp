@@ -3,7 +3,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 
-#include <cerrno>
 #include <memory>
 
 #include "core/archive/error.hpp"
@@ -25,12 +24,8 @@ class JarReading {
   explicit JarReading(fs::path jar) : jar_(std::move(jar)) {}
 
   std::expected<void, CoreError> open() {
-    errno = 0;
     source_ = std::make_unique<ArchiveSource>(jar_);
-    if (!source_->is_open()) {
-      const int number = errno != 0 ? errno : EIO;
-      return std::unexpected(io_error(jar_, {number, std::generic_category()}));
-    }
+    if (!source_->is_open()) return std::unexpected(io_error(jar_, source_->open_error()));
     reader_.reset(archive_read_new());
     if (!reader_) return std::unexpected(err::BadArchive{jar_, "out of memory"});
     // The seekable reader goes by the central directory, as the Java runtime does.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/archive/error.hpp"
+#include "platform/file.hpp"
 
 namespace qm::core {
 
@@ -26,8 +27,11 @@ std::string_view archive_entry_name(archive_entry* entry) {
   return name != nullptr ? std::string_view(name) : std::string_view();
 }
 
-ArchiveSource::ArchiveSource(const std::filesystem::path& path)
-    : in_(path, std::ios::binary), buffer_(64 * 1024) {}
+ArchiveSource::ArchiveSource(const std::filesystem::path& path) : buffer_(64 * 1024) {
+  platform::clear_file_error();
+  in_.open(path, std::ios::binary);
+  if (!in_.is_open()) open_error_ = platform::last_file_error();
+}
 
 void ArchiveSource::attach(archive* reader, bool seekable) {
   archive_read_set_read_callback(reader, &ArchiveSource::read);

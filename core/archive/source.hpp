@@ -19,6 +19,8 @@ class ArchiveSource {
   explicit ArchiveSource(const std::filesystem::path& path);
 
   bool is_open() const { return in_.is_open(); }
+  // Why the file did not open.
+  const std::error_code& open_error() const { return open_error_; }
 
   // Installs the callbacks with this source as their data; it must outlive the reader.
   void attach(archive* reader, bool seekable);
@@ -28,6 +30,7 @@ class ArchiveSource {
   static la_int64_t seek(archive* reader, void* self, la_int64_t offset, int whence);
 
   std::ifstream in_;
+  std::error_code open_error_;
   std::vector<char> buffer_;
 };
 

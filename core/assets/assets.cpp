@@ -9,6 +9,7 @@
 #include "core/text/sha1.hpp"
 #include "core/log/log.hpp"
 #include "core/paths.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -18,7 +19,7 @@ constexpr std::string_view log_target = "qm_core::assets";
 
 std::expected<std::filesystem::path, CoreError> asset_index_path(const std::filesystem::path& data_dir,
                                                                  std::string_view id) {
-  auto path = asset_indexes_dir(data_dir) / fmt::format("{}.json", id);
+  auto path = asset_indexes_dir(data_dir) / platform::utf8_path(fmt::format("{}.json", id));
   if (!check_path_component(id)) {
     return std::unexpected(io_error(std::move(path), std::make_error_code(std::errc::invalid_argument)));
   }

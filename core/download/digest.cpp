@@ -2,9 +2,11 @@
 
 #include <openssl/evp.h>
 
-#include <cerrno>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <vector>
+
+#include "platform/file.hpp"
 
 namespace qm::core {
 
@@ -44,10 +46,9 @@ int hex_value(char c) {
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The stream layer keeps no error code of its own; errno holds the failed call's reason.
-std::error_code last_io_error() {
-  return {errno != 0 ? errno : EIO, std::generic_category()};
-}
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
 
 }  // namespace
 
@@ -113,15 +114,17 @@ std::expected<bool, CoreError> file_matches_hash(const std::filesystem::path& pa
   if (ec) return std::unexpected(io_error(path, ec));
   if (!std::filesystem::is_regular_file(status)) return false;
 
-  errno = 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::unexpected(io_error(path, last_io_error()));
+  platform::clear_file_error();
+  const std::unique_ptr<std::FILE, FileCloser> in(platform::open_file(path, "rb"));
+  if (!in) return std::unexpected(io_error(path, platform::last_file_error()));
   Digest digest(algorithm_for(expected_hex));
   std::vector<char> buffer(read_chunk);
-  while (in) {
-    in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-    if (in.bad()) return std::unexpected(io_error(path, last_io_error()));
-    digest.update({buffer.data(), static_cast<std::size_t>(in.gcount())});
+  for (;;) {
+    const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in.get());
+    digest.update({buffer.data(), got});
+    if (got == buffer.size()) continue;
+    if (std::ferror(in.get())) return std::unexpected(io_error(path, platform::last_file_error()));
+    break;
   }
   return digest_matches(expected_hex, digest.finish_hex());
 }

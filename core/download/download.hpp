@@ -2,8 +2,9 @@
 // Turns download items into verified files: each body streams into its own uniquely named
 // "<target>.<random>.part" with its digest computed on the way and is moved over the target only
 // when the digest matches; a failed transfer removes its part file. A body is stopped one byte past
-// its declared size. The mirror candidates are tried per attempt as HostFailover says; failed
-// attempts repeat after a pause that doubles.
+// its declared size. Every mirror candidate is tried in each attempt, whatever the host answered;
+// failed attempts repeat after a pause that doubles. A local failure (Io: the disk, a folder) ends
+// the item at once with that error.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +40,8 @@ struct DownloadOptions {
 // {0.5 s, client, the process-wide mirror table, 8 in parallel, 3 attempts}.
 DownloadOptions new_download_options(net::HttpClient client);
 
-// What download_all reports after each finished item; bytes are declared sizes of whole files.
+// What download_all reports after each finished item; bytes are declared sizes of whole files,
+// summed up to the largest count and no further, so done never passes total.
 struct DownloadProgress {
   std::uint64_t done_files = 0;
   std::uint64_t total_files = 0;
@@ -64,8 +66,9 @@ std::expected<void, CoreError> download_all(std::vector<DownloadItem> items,
                                             const OnFileDone& on_file_done);
 
 // The item fetched through `sink` in one round over its mirror candidates, on the same loop as
-// download_all; a file at the target is replaced, never reused. A failure is the last candidate's
-// own error (HashMismatch for a wrong body).
+// download_all, moving on only after a host failure (a 4xx ends it); a file at the target is
+// replaced, never reused. A failure is the last candidate's own error (HashMismatch for a wrong
+// body).
 std::expected<void, CoreError> fetch_file(const net::HttpClient& client, const MirrorTable& mirrors,
                                           const DownloadItem& item, const SinkFactory& sink);
 

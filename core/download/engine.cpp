@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -49,6 +50,11 @@ struct MultiDeleter {
 };
 using Multi = std::unique_ptr<CURLM, MultiDeleter>;
 
+// Declared sizes come from documents: two near 2^64 must not wrap below what is done.
+std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
 using Step = std::expected<void, CoreError>;
 // What follows a failed candidate when attempts are left.
 enum class Next { try_candidate, pause };
@@ -58,6 +64,7 @@ struct Kind {
   SinkFactory sink;                   // none: a plain HashingFile
   bool reuse_current = true;          // a target that already has the digest costs no request
   bool repeated_failure_sums = true;  // the final failure is DownloadFailed, not the last one
+  FailoverRule failover = FailoverRule::remote_failures;
 };
 
 class Engine {
@@ -73,7 +80,7 @@ class Engine {
         multi_(curl_multi_init()),
         writer_([this] { curl_multi_wakeup(multi_.get()); }) {
     progress_.total_files = items.size();
-    for (const auto& item : items) progress_.total_bytes += item.size;
+    for (const auto& item : items) progress_.total_bytes = saturating_sum(progress_.total_bytes, item.size);
   }
 
   Engine(const Engine&) = delete;
@@ -128,7 +135,7 @@ class Engine {
       if (!current) return std::unexpected(std::move(current.error()));
       if (*current) return complete(run);
     }
-    run.hosts.emplace(options_.mirrors.get(), run.item->url);
+    run.hosts.emplace(options_.mirrors.get(), run.item->url, kind_.failover);
     return start_candidate(run);
   }
 
@@ -160,9 +167,11 @@ class Engine {
               {{"url", run.hosts->url()}, {"attempt", run.attempt}, {"error", failure.message()}});
     folders_.forget(run.folder);
     const bool next_host = run.hosts->move_on(failure);
+    // A full disk stays full: another round would only write the same bytes again.
+    const bool local = is_local_failure(failure);
     run.last_failure = std::move(failure);
     if (next_host) return Next::try_candidate;
-    if (run.attempt < attempts_) {
+    if (run.attempt < attempts_ && !local) {
       run.phase = Phase::pausing;
       run.resume_at = Clock::now() + run.delay;
       run.delay *= 2;
@@ -175,7 +184,7 @@ class Engine {
     CoreError& last = *run.last_failure;
     log::error(log_target, "download failed",
                {{"url", run.item->url}, {"error", last.message()}});
-    if (last.is<err::HashMismatch>() || !kind_.repeated_failure_sums) return std::move(last);
+    if (last.is<err::HashMismatch>() || is_local_failure(last) || !kind_.repeated_failure_sums) return std::move(last);
     return err::DownloadFailed{attempts_, run.item->url};
   }
 
@@ -246,7 +255,7 @@ class Engine {
 
   Step complete(Run& run) {
     ++progress_.done_files;
-    progress_.done_bytes += run.item->size;
+    progress_.done_bytes = saturating_sum(progress_.done_bytes, run.item->size);
     if (on_file_done_) on_file_done_(progress_);
     placed_.insert(run.path_key);
     Run* twin = release_claim(run);
@@ -330,7 +339,11 @@ std::expected<void, CoreError> fetch_file(const net::HttpClient& client, const M
                              .mirrors = std::cref(mirrors),
                              .parallel = 1,
                              .attempts = 1};
-  const Kind fetched{.sink = sink, .reuse_current = false, .repeated_failure_sums = false};
+  // One GET as the fail-over request makes it: a 4xx is the answer, asked of no other host.
+  const Kind fetched{.sink = sink,
+                     .reuse_current = false,
+                     .repeated_failure_sums = false,
+                     .failover = FailoverRule::host_failures};
   const std::vector<DownloadItem> items{item};
   Engine engine(items, once, {}, fetched);
   return engine.run();

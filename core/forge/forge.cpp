@@ -6,6 +6,7 @@
 
 #include "core/download/download.hpp"
 #include "core/fs.hpp"
+#include "core/instances/loader.hpp"
 #include "core/game/documents/kept_document.hpp"
 #include "core/forge/maven_sha1.hpp"
 #include "core/forge/install_profile.hpp"
@@ -37,7 +38,7 @@ std::expected<void, CoreError> check_versions(const ForgeInstall& install) {
   // Both name a folder and a coordinate part: "../x" or "1.20.1:evil" must go no further.
   if (!check_path_component(install.game_version)) return std::unexpected(err::UnknownVersion{install.game_version});
   if (!check_path_component(install.loader_version)) {
-    return std::unexpected(err::UnsupportedLoader{fmt::format("bad loader version {}", install.loader_version)});
+    return std::unexpected(bad_loader_version(install.loader_version));
   }
   return {};
 }
@@ -109,8 +110,8 @@ std::expected<void, CoreError> run_processors(const ForgeInstall& install, const
 }
 
 std::expected<void, CoreError> write_installed(const ForgePlaces& places, std::string_view version_json) {
-  if (auto written = replace_file(places.version_json, version_json); !written) return written;
-  if (auto marked = replace_file(places.marker, installed_mark); !marked) return marked;
+  if (auto written = replace_file(places.version_json, version_json, Durability::cached); !written) return written;
+  if (auto marked = replace_file(places.marker, installed_mark, Durability::flushed); !marked) return marked;
   std::error_code ignored;  // a work folder left behind costs disk space, nothing else
   fs::remove_all(places.work_dir, ignored);
   return {};

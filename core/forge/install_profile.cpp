@@ -8,6 +8,7 @@
 #include "core/game/documents/kept_document.hpp"
 #include "core/fs.hpp"
 #include "core/archive/jar_entries.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -61,7 +62,7 @@ std::expected<std::vector<DataFile>, CoreError> data_files(const InstallProfile&
       return std::unexpected(err::UnsupportedLoader{
           fmt::format("bad path in installer: {}", std::string_view(value.client).substr(1))});
     }
-    fs::path target = work_dir / *relative;
+    fs::path target = work_dir / platform::utf8_path(*relative);
     files.push_back({std::move(*relative), std::move(target)});
   }
   return files;

@@ -1,6 +1,7 @@
 #include "core/forge/processor_variables.hpp"
 
 #include "core/paths.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -17,7 +18,7 @@ std::string_view inside(std::string_view text) { return text.substr(1, text.size
 std::string data_value(std::string_view value, const fs::path& data_dir, const fs::path& work_dir) {
   if (value.empty()) return {};
   if (enclosed(value, '\'', '\'')) return std::string(inside(value));
-  if (value.front() == '/') return path_text(work_dir / value.substr(1));
+  if (value.front() == '/') return path_text(work_dir / platform::utf8_path(value.substr(1)));
   if (enclosed(value, '[', ']')) {
     auto file = coordinate_file(data_dir, inside(value));
     return file ? path_text(*file) : std::string();

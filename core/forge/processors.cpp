@@ -9,6 +9,7 @@
 #include "core/forge/processor_text.hpp"
 #include "core/text/utf8.hpp"
 #include "platform/classpath.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -27,7 +28,7 @@ std::string_view without_quotes(std::string_view text) {
 bool output_current(std::string_view path_text, std::string_view hash_text, const ProcessorVariables& variables,
                     const fs::path& data_dir) {
   // A relative path would be read where the processor, running in the data folder, wrote it.
-  const fs::path path = data_dir / fs::path(resolve_argument(path_text, variables, data_dir));
+  const fs::path path = data_dir / platform::utf8_path(resolve_argument(path_text, variables, data_dir));
   const std::string expected(without_quotes(resolve_argument(hash_text, variables, data_dir)));
   const auto matches = file_matches_hash(path, expected);
   return matches && *matches;

@@ -21,18 +21,6 @@ std::optional<MavenLoader> installer_loader(const Loader& loader) {
   return std::nullopt;
 }
 
-std::string_view loader_version(const Loader& loader) {
-  return std::visit(
-      [](const auto& chosen) -> std::string_view {
-        if constexpr (requires { chosen.version; }) {
-          return chosen.version;
-        } else {
-          return {};
-        }
-      },
-      static_cast<const Loader::variant&>(loader));
-}
-
 VersionDetails with_loader_profile(VersionDetails game, LoaderProfile profile) {
   return merge_loader_layer(std::move(game), LoaderLayer{std::move(profile.main_class), std::move(profile.arguments),
                                                          std::move(profile.libraries), std::move(profile.logging)});

@@ -22,9 +22,6 @@ namespace qm::core {
 std::optional<MetaLoader> profile_loader(const Loader& loader);
 std::optional<MavenLoader> installer_loader(const Loader& loader);
 
-// The loader's version text; empty for vanilla.
-std::string_view loader_version(const Loader& loader);
-
 // The game's document with the profile's main class, arguments, libraries and logging laid over it.
 VersionDetails with_loader_profile(VersionDetails game, LoaderProfile profile);
 

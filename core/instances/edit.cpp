@@ -7,6 +7,7 @@
 #include "core/instances/store.hpp"
 #include "core/paths.hpp"
 #include "core/settings.hpp"
+#include "platform/file.hpp"
 
 namespace qm::core {
 
@@ -14,19 +15,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// remove_all removes a link without following it, and takes a missing folder for success.
+// A folder that is a link loses only the link, and no link inside is followed.
 std::expected<void, CoreError> remove_instance_folder(const fs::path& folder) {
-  std::error_code ec;
-  const auto status = fs::symlink_status(folder, ec);
-  if (status.type() == fs::file_type::not_found) {
+  const auto kind = platform::entry_kind(folder);
+  if (!kind) return std::unexpected(io_error(folder, kind.error()));
+  if (*kind == platform::EntryKind::none) {
     return std::unexpected(io_error(folder, std::make_error_code(std::errc::no_such_file_or_directory)));
   }
-  if (ec) return std::unexpected(io_error(folder, ec));
-  if (!fs::is_directory(status) && !fs::is_symlink(status)) {
+  if (*kind == platform::EntryKind::file) {
     return std::unexpected(io_error(folder, std::make_error_code(std::errc::not_a_directory)));
   }
-  fs::remove_all(folder, ec);
-  if (ec) return std::unexpected(io_error(folder, ec));
+  if (const auto error = platform::remove_tree(folder)) return std::unexpected(io_error(folder, error));
   return {};
 }
 

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/utf8_path.hpp"
+
 namespace qm::core {
 
 namespace {
@@ -30,7 +32,7 @@ std::filesystem::path key_of(const std::filesystem::path& data_dir, std::string_
   std::error_code ec;
   auto folder = std::filesystem::absolute(data_dir, ec);
   if (ec) folder = data_dir;
-  return folder.lexically_normal() / instance_id;
+  return folder.lexically_normal() / platform::utf8_path(instance_id);
 }
 
 }  // namespace

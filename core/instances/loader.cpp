@@ -3,6 +3,11 @@
 #include <array>
 #include <optional>
 
+#include <fmt/format.h>
+
+#include "core/paths.hpp"
+#include "core/text/utf8.hpp"
+
 namespace qm::core {
 
 namespace {
@@ -32,6 +37,22 @@ Loader make_loader(std::size_t kind, std::string version) {
 }  // namespace
 
 std::string_view loader_kind(const Loader& loader) { return kind_names[loader.index()]; }
+
+std::string_view loader_version(const Loader& loader) {
+  return std::visit(
+      [](const auto& chosen) -> std::string_view {
+        if constexpr (requires { chosen.version; }) {
+          return chosen.version;
+        } else {
+          return {};
+        }
+      },
+      static_cast<const Loader::variant&>(loader));
+}
+
+CoreError bad_loader_version(std::string_view version) {
+  return err::UnsupportedLoader{fmt::format("bad loader version {}", text::shortened(version, max_version_length))};
+}
 
 }  // namespace qm::core
 

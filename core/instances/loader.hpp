@@ -5,6 +5,7 @@
 #include <string_view>
 #include <variant>
 
+#include "core/error.hpp"
 #include "core/json/json.hpp"
 
 namespace qm::core {
@@ -37,6 +38,13 @@ struct Loader : std::variant<loader::Vanilla, loader::Fabric, loader::Quilt, loa
 
 // The "kind" text: "vanilla", "fabric", "quilt", "neoForge" or "forge".
 std::string_view loader_kind(const Loader& loader);
+
+// The loader's version text; empty for vanilla.
+std::string_view loader_version(const Loader& loader);
+
+// UnsupportedLoader "bad loader version {}", the refusal of a loader version that cannot name a
+// folder or a coordinate part; an over-long version is quoted cut short.
+CoreError bad_loader_version(std::string_view version);
 
 }  // namespace qm::core
 

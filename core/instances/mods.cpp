@@ -10,6 +10,8 @@
 #include "core/paths.hpp"
 #include "core/text/lower_case.hpp"
 #include "core/text/utf8.hpp"
+#include "platform/file.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -20,14 +22,7 @@ namespace {
 constexpr std::string_view jar_ending = ".jar";
 
 // Parts that are not valid Unicode become U+FFFD.
-std::string file_name_text(const fs::path& name) {
-  try {
-    const auto utf8 = name.u8string();
-    return text::lossy(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-  } catch (const std::exception&) {
-    return "\uFFFD";
-  }
-}
+std::string file_name_text(const fs::path& name) { return text::lossy(platform::path_utf8(name)); }
 
 std::optional<ModFile> mod_of_entry(const fs::directory_entry& entry) {
   std::string name = file_name_text(entry.path().filename());
@@ -35,6 +30,8 @@ std::optional<ModFile> mod_of_entry(const fs::directory_entry& entry) {
   if (disabled) name.resize(name.size() - disabled_ending.size());
   if (!name.ends_with(jar_ending)) return std::nullopt;
   std::error_code ec;
+  // A folder is no mod, whatever its name says (a link to one neither).
+  if (entry.is_directory(ec)) return std::nullopt;
   const auto size = entry.file_size(ec);
   return ModFile{std::move(name), !disabled, ec ? 0 : static_cast<std::uint64_t>(size)};
 }
@@ -72,17 +69,15 @@ std::expected<fs::path, CoreError> checked_mods_dir(const fs::path& data_dir, st
   return instance_mods_dir(data_dir, instance_id);
 }
 
-fs::path utf8_path(std::string_view name) { return fs::path(std::u8string(name.begin(), name.end())); }
-
 // A dangling link counts as taken: renaming onto it would lose the link.
 bool name_taken(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+  const auto kind = platform::entry_kind(path);
+  return !kind || *kind != platform::EntryKind::none;
 }
 
 std::expected<void, CoreError> switch_mod(const fs::path& mods_dir, std::string_view file_name, bool enabled) {
-  const fs::path on = mods_dir / utf8_path(file_name);
-  const fs::path off = mods_dir / utf8_path(fmt::format("{}{}", file_name, disabled_ending));
+  const fs::path on = mods_dir / platform::utf8_path(file_name);
+  const fs::path off = mods_dir / platform::utf8_path(fmt::format("{}{}", file_name, disabled_ending));
   const fs::path& source = enabled ? off : on;
   const fs::path& target = enabled ? on : off;
   std::error_code ec;

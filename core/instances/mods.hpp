@@ -29,7 +29,8 @@ constexpr auto describe(json::Tag<ModFile>) {
                                json::required("enabled", &ModFile::enabled), json::required("size", &ModFile::size));
 }
 
-// Sorted by lower-cased name, keeping the folder's order among equal ones; no mods folder: none.
+// Sorted by lower-cased name, keeping the folder's order among equal ones; folders are left out
+// whatever their names; no mods folder: none.
 std::expected<std::vector<ModFile>, CoreError> list_mods(const std::filesystem::path& data_dir,
                                                          std::string_view instance_id);
 

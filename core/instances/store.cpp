@@ -10,6 +10,7 @@
 #include "core/text/lower_case.hpp"
 #include "core/log/log.hpp"
 #include "core/text/utf8.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -37,15 +38,14 @@ std::expected<Instance, CoreError> parse_instance_in(std::string_view bytes, std
 // Left out quietly when its name is no instance id or its file cannot be read, as the shared
 // "vanilla" folder.
 std::optional<Instance> scan_entry(const fs::path& folder) {
-  const auto name = folder.filename().u8string();
-  const std::string id(name.begin(), name.end());
+  const std::string id = platform::path_utf8(folder.filename());
   if (!is_instance_id(id)) return std::nullopt;
   auto bytes = read_file_if_exists(folder / instance_file);
   if (!bytes || !*bytes) return std::nullopt;
   auto instance = parse_instance_in(**bytes, id);
   if (!instance) {
     log::warn(log_target, "skipping broken instance",
-              {{"folder", folder.string()}, {"error", instance.error().message()}});
+              {{"folder", platform::path_utf8(folder)}, {"error", instance.error().message()}});
     return std::nullopt;
   }
   return *std::move(instance);
@@ -84,7 +84,7 @@ std::expected<std::string, CoreError> claim_free_id(const fs::path& data_dir, co
     std::string id = suffix == 1 ? base : fmt::format("{}-{}", base, suffix);
     // A name such as "Vanilla" gives the name of the shared folder, which is no instance id.
     if (!is_instance_id(id)) continue;
-    const fs::path folder = root / id;
+    const fs::path folder = root / platform::utf8_path(id);
     const bool created = fs::create_directory(folder, ec);
     if (created) return id;
     if (ec && ec != std::errc::file_exists) return std::unexpected(io_error(folder, ec));
@@ -112,7 +112,7 @@ std::expected<void, CoreError> write_instance(const fs::path& data_dir, const In
   auto folder = instance_dir(data_dir, instance.id);
   if (!folder) return std::unexpected(std::move(folder).error());
   const fs::path target = *folder / instance_file;
-  return replace_file(target, instance_file_text(instance));
+  return replace_file(target, instance_file_text(instance), Durability::flushed);
 }
 
 std::expected<std::vector<Instance>, CoreError> scan_instances(const fs::path& data_dir) {
@@ -131,13 +131,17 @@ std::expected<std::vector<Instance>, CoreError> scan_instances(const fs::path& d
 }
 
 std::expected<Instance, CoreError> create_instance_on_disk(const fs::path& data_dir, std::string_view name,
-                                                           std::string_view version, Loader loader) {
+                                                           std::string_view version, Loader loader,
+                                                           std::optional<ModpackRef> modpack) {
   auto trimmed_name = validate_instance_name(name);
   if (!trimmed_name) return std::unexpected(std::move(trimmed_name).error());
-  // The version names its folder below versions/ once the instance is installed.
+  // Both versions name folders and files once the instance is installed.
   const auto trimmed_version = text::trim_whitespace(version);
-  if (trimmed_version.empty() || !check_path_component(trimmed_version)) {
-    return std::unexpected(err::UnknownVersion{std::string(version)});
+  if (!is_plain_version(trimmed_version)) {
+    return std::unexpected(err::UnknownVersion{text::shortened(version, max_version_length)});
+  }
+  if (!std::holds_alternative<loader::Vanilla>(loader) && !is_plain_version(loader_version(loader))) {
+    return std::unexpected(bad_loader_version(loader_version(loader)));
   }
 
   auto id = claim_free_id(data_dir, instance_id_from_name(*trimmed_name));
@@ -146,7 +150,8 @@ std::expected<Instance, CoreError> create_instance_on_disk(const fs::path& data_
                     .name = *std::move(trimmed_name),
                     .version = std::string(trimmed_version),
                     .loader = std::move(loader),
-                    .created_at = unix_now()};
+                    .created_at = unix_now(),
+                    .modpack = std::move(modpack)};
   if (auto written = write_instance(data_dir, instance); !written) return std::unexpected(std::move(written).error());
   if (auto made = create_folders(instance_mods_dir(data_dir, instance.id)); !made) {
     return std::unexpected(std::move(made).error());

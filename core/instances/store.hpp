@@ -4,6 +4,7 @@
 // is built from it.
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -29,11 +30,13 @@ std::expected<void, CoreError> write_instance(const std::filesystem::path& data_
 // with a warning. No instances folder: none.
 std::expected<std::vector<Instance>, CoreError> scan_instances(const std::filesystem::path& data_dir);
 
-// Checks the name and the version (which must be able to name a folder), takes the first free
-// instance id of instance_id_from_name, "-2", "-3", ..., and writes the new instance with its mods
-// folder.
+// Checks the name, then the trimmed version (UnknownVersion) and the loader's version
+// (bad_loader_version), each of which must be is_plain_version, takes the first free instance id
+// of instance_id_from_name, "-2", "-3", ..., and writes the new instance, bound to `modpack` when one
+// is given, with its mods folder.
 std::expected<Instance, CoreError> create_instance_on_disk(const std::filesystem::path& data_dir,
                                                            std::string_view name, std::string_view version,
-                                                           Loader loader);
+                                                           Loader loader,
+                                                           std::optional<ModpackRef> modpack = std::nullopt);
 
 }  // namespace qm::core

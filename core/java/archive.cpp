@@ -5,6 +5,7 @@
 
 #include "core/archive/extract.hpp"
 #include "core/archive/link_scan.hpp"
+#include "platform/file.hpp"
 
 namespace qm::core {
 
@@ -14,13 +15,12 @@ namespace {
 
 using Step = std::expected<void, CoreError>;
 
-// Removes whatever is at the path; a path that cannot even be looked up counts as empty.
+// Removes whatever is at the path, a link only as a link; a path that cannot even be looked up
+// counts as empty.
 Step remove_if_present(const fs::path& path) {
-  std::error_code ec;
-  const auto status = fs::symlink_status(path, ec);
-  if (ec || status.type() == fs::file_type::not_found) return {};
-  fs::remove_all(path, ec);
-  if (ec) return std::unexpected(io_error(path, ec));
+  const auto kind = platform::entry_kind(path);
+  if (!kind || *kind == platform::EntryKind::none) return {};
+  if (const auto error = platform::remove_tree(path)) return std::unexpected(io_error(path, error));
   return {};
 }
 
@@ -58,8 +58,9 @@ Step move_into_place(const fs::path& root, const fs::path& destination) {
 
 // The runtime folder is checked where it will stand: its links are judged against the folder that
 // becomes the destination, not against the work folder around it.
-Step unpack_into(const fs::path& archive, const fs::path& work, const fs::path& destination, ArchiveKind kind) {
-  if (auto extracted = extract_archive(archive, work, kind); !extracted) return extracted;
+Step unpack_into(const fs::path& archive, const fs::path& work, const fs::path& destination, ArchiveKind kind,
+                 LinkEntries links) {
+  if (auto extracted = extract_archive(archive, work, kind, links); !extracted) return extracted;
   const auto root = runtime_root(work);
   if (!root) return std::unexpected(root.error());
   if (auto links = check_links_stay_inside(*root, archive); !links) return links;
@@ -76,10 +77,11 @@ fs::path unpack_work_dir(const fs::path& destination) {
 
 std::expected<void, CoreError> unpack_runtime_archive(const fs::path& archive,
                                                       const fs::path& destination,
-                                                      ArchiveKind kind) {
+                                                      ArchiveKind kind, const platform::Platform& platform) {
   const fs::path work = unpack_work_dir(destination);
   if (auto prepared = prepare_work_dir(work); !prepared) return prepared;
-  auto unpacked = unpack_into(archive, work, destination, kind);
+  const auto links = platform::runtime_archive_links_allowed(platform) ? LinkEntries::checked : LinkEntries::refused;
+  auto unpacked = unpack_into(archive, work, destination, kind, links);
   if (auto removed = remove_if_present(work); !removed && unpacked) return removed;
   return unpacked;
 }

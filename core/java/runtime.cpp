@@ -45,10 +45,10 @@ ArchiveKind archive_kind(const std::string& name) {
 // The unpacking is one blocking step; an exception escaping it is reported as a failed task and
 // leaves the archive on disk.
 std::expected<void, CoreError> unpack(const fs::path& archive, const fs::path& destination,
-                                      ArchiveKind kind) {
+                                      ArchiveKind kind, const platform::Platform& platform) {
   std::expected<void, CoreError> unpacked;
   try {
-    unpacked = unpack_runtime_archive(archive, destination, kind);
+    unpacked = unpack_runtime_archive(archive, destination, kind, platform);
   } catch (const std::exception& e) {
     return std::unexpected(err::TaskFailed{e.what()});
   }
@@ -101,7 +101,7 @@ std::expected<fs::path, CoreError> ensure_java_runtime(
   if (!downloaded) return std::unexpected(std::move(downloaded).error());
 
   const fs::path runtime = java_runtime_dir(data_dir, major);
-  if (auto unpacked = unpack(archive, runtime, archive_kind(package->name)); !unpacked) {
+  if (auto unpacked = unpack(archive, runtime, archive_kind(package->name), platform); !unpacked) {
     return std::unexpected(std::move(unpacked).error());
   }
   if (auto executable = find_java_executable(runtime, platform)) return *executable;

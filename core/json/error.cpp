@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/json/reader/number_text.hpp"
+#include "core/text/utf8.hpp"
 
 namespace qm::json {
 
@@ -10,6 +11,43 @@ std::string Error::to_string() const {
   if (!where_) return text_;
   return fmt::format("{} at line {} column {}", text_, where_->line, where_->column);
 }
+
+namespace {
+
+std::string_view quoted_part(std::string_view text) { return text::whole_front(text, quoted_text_bytes); }
+
+std::string quoted(std::string_view text) { return text::shortened(text, quoted_text_bytes); }
+
+// Decodes one UTF-8 sequence of a text already checked to be UTF-8.
+char32_t next_code_point(std::string_view text, std::size_t& i) {
+  const auto lead = static_cast<unsigned char>(text[i++]);
+  if (lead < 0x80) return lead;
+  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+  char32_t cp = lead & (0x3F >> extra);
+  for (int k = 0; k < extra && i < text.size(); ++k)
+    cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
+  return cp;
+}
+
+void append_debug_escaped(std::string& out, char32_t cp, std::string_view raw) {
+  switch (cp) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\t': out += "\\t"; return;
+    case '\r': out += "\\r"; return;
+    case '\n': out += "\\n"; return;
+    case 0: out += "\\0"; return;
+    default: break;
+  }
+  // Control characters (C0, DEL and C1) are shown by number; everything else as written.
+  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
+    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
+  } else {
+    out += raw;
+  }
+}
+
+}  // namespace
 
 std::string_view fault_text(Fault fault) {
   switch (fault) {
@@ -55,7 +93,8 @@ Error duplicate_field(std::string_view key) { return Error(fmt::format("duplicat
 
 Error unknown_variant(std::string_view name, std::span<const std::string_view> variants) {
   std::string expected;
-  if (variants.empty()) return Error(fmt::format("unknown variant `{}`, there are no variants", name));
+  const std::string shown = quoted(name);
+  if (variants.empty()) return Error(fmt::format("unknown variant `{}`, there are no variants", shown));
   if (variants.size() == 1) {
     expected = fmt::format("`{}`", variants[0]);
   } else if (variants.size() == 2) {
@@ -67,7 +106,7 @@ Error unknown_variant(std::string_view name, std::span<const std::string_view> v
       expected += fmt::format("`{}`", variants[i]);
     }
   }
-  return Error(fmt::format("unknown variant `{}`, expected {}", name, expected));
+  return Error(fmt::format("unknown variant `{}`, expected {}", shown, expected));
 }
 
 Error no_matching_variant(std::string_view enum_name) {
@@ -84,46 +123,15 @@ std::string found_integer(std::int64_t value) { return fmt::format("integer `{}`
 
 std::string found_float(double value) { return fmt::format("floating point `{}`", plain_decimal(value)); }
 
-namespace {
-
-// Decodes one UTF-8 sequence of a text already checked to be UTF-8.
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-  const auto lead = static_cast<unsigned char>(text[i++]);
-  if (lead < 0x80) return lead;
-  const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
-  char32_t cp = lead & (0x3F >> extra);
-  for (int k = 0; k < extra && i < text.size(); ++k)
-    cp = (cp << 6) | (static_cast<unsigned char>(text[i++]) & 0x3F);
-  return cp;
-}
-
-void append_debug_escaped(std::string& out, char32_t cp, std::string_view raw) {
-  switch (cp) {
-    case '"': out += "\\\""; return;
-    case '\\': out += "\\\\"; return;
-    case '\t': out += "\\t"; return;
-    case '\r': out += "\\r"; return;
-    case '\n': out += "\\n"; return;
-    case 0: out += "\\0"; return;
-    default: break;
-  }
-  // Control characters (C0, DEL and C1) are shown by number; everything else as written.
-  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) {
-    out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(cp));
-  } else {
-    out += raw;
-  }
-}
-
-}  // namespace
-
 std::string found_string(std::string_view text) {
+  const std::string_view part = quoted_part(text);
   std::string out = "string \"";
-  for (std::size_t i = 0; i < text.size();) {
+  for (std::size_t i = 0; i < part.size();) {
     const std::size_t start = i;
-    const char32_t cp = next_code_point(text, i);
-    append_debug_escaped(out, cp, text.substr(start, i - start));
+    const char32_t cp = next_code_point(part, i);
+    append_debug_escaped(out, cp, part.substr(start, i - start));
   }
+  if (part.size() < text.size()) out += text::cut_mark;
   out.push_back('"');
   return out;
 }

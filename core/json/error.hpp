@@ -77,6 +77,10 @@ Error unknown_variant(std::string_view name, std::span<const std::string_view> v
 Error no_matching_variant(std::string_view enum_name);
 Error uuid_failure(std::string_view reason);
 
+// Text taken from the JSON into a message (a string value, a variant name) is cut to its first this
+// many bytes, at a UTF-8 boundary, and "…" marks the cut.
+inline constexpr std::size_t quoted_text_bytes = 64;
+
 // How a value found in the text is named inside "invalid type" and "invalid value".
 std::string found_bool(bool value);
 std::string found_integer(std::uint64_t value);

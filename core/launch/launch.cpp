@@ -30,10 +30,10 @@ std::expected<Settings, LaunchError> player_settings(const std::filesystem::path
 // Read again rather than reusing the copy from before the install, which may have taken long
 // enough for the user to change the settings meanwhile.
 std::expected<void, CoreError> store_last_version(const std::filesystem::path& data_dir, const std::string& version) {
-  auto settings = load_settings(data_dir);
-  if (!settings) return std::unexpected(std::move(settings).error());
-  settings->last_version = version;
-  return store_settings(data_dir, *settings);
+  return update_settings(data_dir, [&](Settings& settings) {
+    settings.last_version = version;
+    return true;
+  });
 }
 
 void remember_last_version(const std::filesystem::path& data_dir, const std::string& version) {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "core/archive/source.hpp"
 #include "core/archive/entry_guard.hpp"
 #include "core/paths.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -33,20 +33,14 @@ bool is_native_library(std::string_view file_name) {
   return std::ranges::any_of(endings, [&](std::string_view ending) { return lower.ends_with(ending); });
 }
 
-fs::path utf8_path(std::string_view name) { return fs::path(std::u8string(name.begin(), name.end())); }
-
 class NativeUnpacking {
  public:
   NativeUnpacking(const NativeArchive& archive, fs::path folder)
       : archive_(archive), folder_(std::move(folder)) {}
 
   std::expected<void, CoreError> run() {
-    errno = 0;
     source_ = std::make_unique<ArchiveSource>(archive_.jar);
-    if (!source_->is_open()) {
-      const int number = errno != 0 ? errno : EIO;
-      return std::unexpected(io_error(archive_.jar, {number, std::generic_category()}));
-    }
+    if (!source_->is_open()) return std::unexpected(io_error(archive_.jar, source_->open_error()));
     if (auto opened = open_reader(); !opened) return opened;
     for (;;) {
       archive_entry* entry = nullptr;
@@ -76,7 +70,7 @@ class NativeUnpacking {
     if (archive_entry_filetype(entry) != AE_IFREG || target->empty()) return {};
     auto bytes = read_data();
     if (!bytes) return std::unexpected(std::move(bytes).error());
-    return replace_file(*target, *bytes);
+    return replace_file(*target, *bytes, Durability::cached);
   }
 
   // The file the entry becomes, empty when the layout leaves it out.
@@ -90,10 +84,10 @@ class NativeUnpacking {
       }
     }
     if (archive_.layout == NativeLayout::library_files) {
-      return is_native_library(names->back()) ? folder_ / utf8_path(names->back()) : fs::path();
+      return is_native_library(names->back()) ? folder_ / platform::utf8_path(names->back()) : fs::path();
     }
     fs::path target = folder_;
-    for (const auto& part : *names) target /= utf8_path(part);
+    for (const auto& part : *names) target /= platform::utf8_path(part);
     return target;
   }
 

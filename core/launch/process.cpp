@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/launch/command_line/values.hpp"
 
@@ -23,9 +25,13 @@ CoreError process_failure(const GameCommandLine& line, const platform::ProcessEr
   return err::LaunchFailed{fmt::format("{}: {}", path_text(line.program), error.text())};
 }
 
-void send_log_line(EventChannel& channel, platform::OutputStream stream, std::string_view text) {
+// One "log" message per line, queued together for the lines of one read.
+void send_log_lines(EventChannel& channel, platform::OutputStream stream, std::span<const std::string_view> lines) {
   const LogStream to = stream == platform::OutputStream::err ? LogStream::err : LogStream::out;
-  send_game_event(channel, game_event::Log{LogLine{to, std::string(text)}});
+  std::vector<std::string> messages;
+  messages.reserve(lines.size());
+  for (const auto line : lines) messages.push_back(log_event_json(to, line));
+  channel.send_all(std::move(messages));
 }
 
 }  // namespace
@@ -35,8 +41,9 @@ std::expected<GameRun, CoreError> run_game(const GameCommandLine& line, const st
   const auto started = std::chrono::steady_clock::now();
   auto child = platform::start_process(game_command(line, game_dir));
   if (!child) return std::unexpected(process_failure(line, child.error()));
-  auto status = child->stream_lines(
-      [&](platform::OutputStream stream, std::string_view text) { send_log_line(channel, stream, text); });
+  auto status = child->stream_line_batches([&](platform::OutputStream stream, std::span<const std::string_view> lines) {
+    send_log_lines(channel, stream, lines);
+  });
   if (!status) return std::unexpected(process_failure(line, status.error()));
   return GameRun{*status, std::chrono::steady_clock::now() - started};
 }

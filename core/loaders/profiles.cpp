@@ -65,7 +65,7 @@ std::expected<void, CoreError> fill_checksums(const net::HttpClient& client, Loa
 }
 
 std::expected<void, CoreError> save_profile(const std::filesystem::path& path, const LoaderProfile& profile) {
-  return replace_file(path, loader_profile_json(profile));
+  return replace_file(path, loader_profile_json(profile), Durability::cached);
 }
 
 }  // namespace

@@ -59,26 +59,30 @@ std::string target_key(const ManifestFile& file, const fs::path& target, const f
 }
 
 std::expected<Plan, CoreError> plan_install(const Manifest& manifest, const fs::path& game_dir) {
-  Plan plan;
-  std::vector<std::string> keys;
+  struct Entry {
+    std::string key;
+    const std::string* path;
+    DownloadItem download;
+  };
+  std::vector<Entry> entries;
   for (const ManifestFile& file : manifest.files) {
     auto relative = safe_relative_path(file.path);
     if (!relative) return std::unexpected(std::move(relative).error());
     const fs::path plain = game_dir / *relative;
     const fs::path target = choose_target(file, plain);
-    std::string hash = ascii_lower(file.sha256);
-    keys.push_back(target_key(file, target, plain));
-    plan.downloads.push_back(DownloadItem{file.url, target, hash, file.size});
-    plan.record.files.insert_or_assign(file.path, std::move(hash));
+    entries.push_back({target_key(file, target, plain), &file.path,
+                       DownloadItem{file.url, target, ascii_lower(file.sha256), file.size}});
   }
-  // One transfer per target: an earlier entry for a target listed again later is dropped.
+  // One transfer per target: an earlier entry for a target listed again later is dropped, and only
+  // the entry written is recorded.
   std::map<std::string, std::size_t> last_of;
-  for (std::size_t i = 0; i < keys.size(); ++i) last_of[keys[i]] = i;
-  std::vector<DownloadItem> kept;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (last_of[keys[i]] == i) kept.push_back(std::move(plan.downloads[i]));
+  for (std::size_t i = 0; i < entries.size(); ++i) last_of[entries[i].key] = i;
+  Plan plan;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (last_of[entries[i].key] != i) continue;
+    plan.record.files.insert_or_assign(*entries[i].path, entries[i].download.hash);
+    plan.downloads.push_back(std::move(entries[i].download));
   }
-  plan.downloads = std::move(kept);
   return plan;
 }
 
@@ -167,7 +171,7 @@ std::expected<Instance, CoreError> install_modpack_files(const net::HttpClient& 
   if (auto removed = remove_stale_files(*previous, plan->record, game_dir); !removed) {
     return std::unexpected(std::move(removed).error());
   }
-  if (auto recorded = replace_file(*record_path, serialize_installed_files(plan->record)); !recorded) {
+  if (auto recorded = replace_file(*record_path, serialize_installed_files(plan->record), Durability::flushed); !recorded) {
     return std::unexpected(std::move(recorded).error());
   }
   return update_instance(data_dir, instance->id, [&](Instance& current) -> std::expected<void, CoreError> {

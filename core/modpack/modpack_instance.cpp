@@ -1,6 +1,5 @@
 #include "core/modpack/modpack_instance.hpp"
 
-#include "core/instances/edit.hpp"
 #include "core/instances/instance_name.hpp"
 #include "core/instances/store.hpp"
 #include "core/modpack/manifest/rules.hpp"
@@ -26,12 +25,8 @@ std::expected<Instance, CoreError> create_modpack_instance(const std::filesystem
                                                            std::string_view name, const Manifest& manifest) {
   auto loader = loader_from_manifest(manifest.loader);
   if (!loader) return std::unexpected(std::move(loader).error());
-  auto created = create_instance_on_disk(data_dir, name, manifest.minecraft, std::move(*loader));
-  if (!created) return created;
-  return update_instance(data_dir, created->id, [&manifest](Instance& instance) -> std::expected<void, CoreError> {
-    instance.modpack = ModpackRef{manifest.modpack, manifest.version};
-    return {};
-  });
+  return create_instance_on_disk(data_dir, name, manifest.minecraft, std::move(*loader),
+                                 ModpackRef{manifest.modpack, manifest.version});
 }
 
 std::string modpack_instance_name(std::string_view server_name, std::string_view server_slug) {

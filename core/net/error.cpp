@@ -90,13 +90,13 @@ std::string one_line(std::string_view text) {
   return out;
 }
 
-std::string size_text(std::size_t bytes) {
-  constexpr std::size_t mib = 1024 * 1024;
+}  // namespace
+
+std::string size_text(std::uint64_t bytes) {
+  constexpr std::uint64_t mib = 1024 * 1024;
   if (bytes >= mib && bytes % mib == 0) return fmt::format("{} MiB", bytes / mib);
   return fmt::format("{} bytes", bytes);
 }
-
-}  // namespace
 
 HttpError body_too_large(std::string url, std::size_t cap) {
   return HttpError{HttpErrorKind::body, std::move(url), std::nullopt,

@@ -29,27 +29,34 @@ HttpClient::HttpClient(ClientOptions options)
 const ClientOptions& HttpClient::options() const { return shared_->options; }
 
 std::expected<Response, HttpError> HttpClient::send(const Request& request) const {
-  const std::size_t cap = shared_->options.document_cap;
   Response response;
-  std::optional<std::string> over_cap;  // the address whose body went past the cap
-  BodySink gather{[&](const ResponseHead& head) {
-                    response.url = head.url;
-                    return true;
-                  },
-                  [&](std::span<const char> chunk) {
-                    // Checked per decoded chunk, so a small compressed body cannot fill memory.
-                    if (chunk.size() > cap - response.body.size()) {
-                      over_cap = response.url;
-                      return false;
-                    }
-                    response.body.append(chunk.data(), chunk.size());
-                    return true;
-                  }};
-  auto head = run_transfer(request, shared_->setup(), gather);
-  if (over_cap) return std::unexpected(body_too_large(std::move(*over_cap), cap));
+  auto head = gather(request, response.body);
   if (!head) return std::unexpected(std::move(head.error()));
   static_cast<ResponseHead&>(response) = std::move(*head);
   return response;
+}
+
+std::expected<ResponseHead, HttpError> HttpClient::gather(
+    const Request& request, std::string& body, const std::function<bool(const ResponseHead&)>& on_head) const {
+  const std::size_t cap = shared_->options.document_cap;
+  std::string answered_by;
+  std::optional<std::string> over_cap;  // the address whose body went past the cap
+  BodySink capped{[&](const ResponseHead& head) {
+                   answered_by = head.url;
+                   return !on_head || on_head(head);
+                 },
+                 [&](std::span<const char> chunk) {
+                   // Checked per decoded chunk, so a small compressed body cannot fill memory.
+                   if (chunk.size() > cap - std::min(cap, body.size())) {
+                     over_cap = answered_by;
+                     return false;
+                   }
+                   body.append(chunk.data(), chunk.size());
+                   return true;
+                 }};
+  auto head = run_transfer(request, shared_->setup(), capped);
+  if (over_cap) return std::unexpected(body_too_large(std::move(*over_cap), cap));
+  return head;
 }
 
 std::expected<ResponseHead, HttpError> HttpClient::stream(const Request& request,

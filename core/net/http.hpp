@@ -95,7 +95,7 @@ struct ClientOptions {
   std::string user_agent;
   ProxyConfig proxy;
   StallBounds stall{};
-  std::size_t document_cap = default_document_cap;  // decoded bytes send() gathers into memory
+  std::size_t document_cap = default_document_cap;  // decoded bytes send() and gather() hold in memory
 };
 
 class HttpClient {
@@ -110,6 +110,10 @@ class HttpClient {
   std::expected<Response, HttpError> send(const Request& request) const;
   // Sends the request and streams the body to the sink; nothing is buffered whole.
   std::expected<ResponseHead, HttpError> stream(const Request& request, const BodySink& sink) const;
+  // Sends the request and gathers the body into `body`, under the document cap as send() does;
+  // `on_head` sees the head first. For callers that keep an answer whose body then failed.
+  std::expected<ResponseHead, HttpError> gather(const Request& request, std::string& body,
+                                                const std::function<bool(const ResponseHead&)>& on_head = {}) const;
 
   // For callers that drive many transfers on one curl multi handle themselves: an easy handle set
   // up exactly as send() sets one up (user agent, proxy, redirects, gzip, shared connections,
@@ -143,6 +147,8 @@ bool is_error_status(int status);
 std::expected<Response, HttpError> require_success(Response response, std::string_view url);
 // Kind body: the decoded body went past `cap` bytes.
 HttpError body_too_large(std::string url, std::size_t cap);
+// "64 MiB" for whole mebibytes, else "1000 bytes".
+std::string size_text(std::uint64_t bytes);
 
 // "404 Not Found"; an unknown status gives its number and "<unknown status code>".
 std::string status_text(int status);

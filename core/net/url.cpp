@@ -30,6 +30,13 @@ std::expected<std::string, std::string> get_part(CURLU* handle, CURLUPart part, 
   return out;
 }
 
+bool has_part(CURLU* handle, CURLUPart part) {
+  char* value = nullptr;
+  if (curl_url_get(handle, part, &value, 0) != CURLUE_OK) return false;
+  curl_free(value);
+  return true;
+}
+
 }  // namespace
 
 std::expected<UrlParts, std::string> parse_url(std::string_view url,
@@ -51,7 +58,9 @@ std::expected<UrlParts, std::string> parse_url(std::string_view url,
   if (!host) return std::unexpected(host.error());
   // An unknown scheme has no default port: keep the port empty then.
   auto port = get_part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-  return UrlParts{lower(*scheme), lower(*host), port ? *port : std::string()};
+  const bool user_info = has_part(handle.get(), CURLUPART_USER) || has_part(handle.get(), CURLUPART_PASSWORD) ||
+                         has_part(handle.get(), CURLUPART_OPTIONS);
+  return UrlParts{lower(*scheme), lower(*host), port ? *port : std::string(), user_info};
 }
 
 std::expected<std::string, std::string> resolve_url(std::string_view base, std::string_view reference) {
@@ -72,6 +81,12 @@ std::expected<std::string, std::string> resolve_url(std::string_view base, std::
 
 bool same_origin(const UrlParts& a, const UrlParts& b) {
   return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+std::string origin_text(const UrlParts& parts) {
+  std::string text = parts.scheme + "://" + parts.host;
+  if (!parts.port.empty()) text += ":" + parts.port;
+  return text;
 }
 
 }  // namespace qm::net

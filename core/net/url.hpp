@@ -10,6 +10,7 @@ struct UrlParts {
   std::string scheme;  // lower case
   std::string host;    // lower case
   std::string port;    // the scheme's default when none is written
+  bool user_info = false;  // a user name or password stands before the host
 };
 
 // Fails with the parser's reason, which never repeats the address or its user name and password.
@@ -23,5 +24,7 @@ std::expected<std::string, std::string> resolve_url(std::string_view base, std::
 // Whether both addresses name the same scheme, host and port (where credentials may go), so a
 // downgrade from https to http drops them too.
 bool same_origin(const UrlParts& a, const UrlParts& b);
+// "scheme://host:port", the origin as error texts name it.
+std::string origin_text(const UrlParts& parts);
 
 }  // namespace qm::net

@@ -1,6 +1,25 @@
 #include "core/text/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace qm::text {
+
+namespace {
+
+// The length of the ASCII run at the front of `text`, taken eight bytes at a time.
+std::size_t ascii_prefix(std::string_view text) {
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + at, sizeof word);
+    if ((word & 0x8080808080808080ULL) != 0) break;
+  }
+  while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+  return at;
+}
+
+}  // namespace
 
 std::optional<Scalar> front_scalar(std::string_view text) {
   if (text.empty()) return std::nullopt;
@@ -85,23 +104,54 @@ bool contains_whitespace(std::string_view text) {
 }
 
 bool is_valid(std::string_view text) {
-  while (!text.empty()) {
+  while (true) {
+    text.remove_prefix(ascii_prefix(text));
+    if (text.empty()) return true;
     const auto scalar = front_scalar(text);
     if (!scalar) return false;
     text.remove_prefix(scalar->bytes.size());
   }
-  return true;
+}
+
+void append_lossy(std::string& out, std::string_view bytes) {
+  std::size_t run = 0;  // where the well-formed run not yet appended begins
+  std::size_t at = 0;
+  while (true) {
+    at += ascii_prefix(bytes.substr(at));
+    if (at == bytes.size()) break;
+    if (const auto scalar = front_scalar(bytes.substr(at))) {
+      at += scalar->bytes.size();
+      continue;
+    }
+    out.append(bytes.substr(run, at - run));
+    out += "\uFFFD";
+    run = ++at;
+  }
+  out.append(bytes.substr(run));
 }
 
 std::string lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  while (!bytes.empty()) {
-    const auto scalar = front_scalar(bytes);
-    out += scalar ? scalar->bytes : std::string_view("\uFFFD");
-    bytes.remove_prefix(scalar ? scalar->bytes.size() : 1);
-  }
+  append_lossy(out, bytes);
   return out;
+}
+
+std::string_view whole_front(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = 0;
+  while (end < text.size()) {
+    const auto scalar = front_scalar(text.substr(end));
+    const std::size_t length = scalar ? scalar->bytes.size() : 1;
+    if (end + length > max_bytes) break;
+    end += length;
+  }
+  return text.substr(0, end);
+}
+
+std::string shortened(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  return std::string(whole_front(text, max_bytes)).append(cut_mark);
 }
 
 }  // namespace qm::text

@@ -31,5 +31,17 @@ bool is_valid(std::string_view text);
 
 // The text with each byte that starts no well-formed character replaced by U+FFFD.
 std::string lossy(std::string_view bytes);
+// As lossy, appended to `out`: each well-formed run goes in whole.
+void append_lossy(std::string& out, std::string_view bytes);
+
+// What marks a text cut short.
+inline constexpr std::string_view cut_mark = "\u2026";
+
+// The longest front of the text made of whole characters within `max_bytes`.
+std::string_view whole_front(std::string_view text, std::size_t max_bytes);
+
+// The text whole when it has at most `max_bytes`; otherwise its whole_front followed by cut_mark,
+// so an error quoting outside text stays one short line.
+std::string shortened(std::string_view text, std::size_t max_bytes);
 
 }  // namespace qm::text

@@ -75,16 +75,21 @@ class CallArguments {
   std::expected<const json::Value*, Refusal> lookup(std::string_view key) const;
   Refusal missing(std::string_view key) const;
 
+  // The value with its objects sorted, refused when one of them holds a key twice.
+  std::expected<json::Value, Refusal> without_repeats(std::string_view key, const json::Value& value) const;
+
   template <class T>
   std::expected<T, Refusal> convert(std::string_view key, const json::Value& value) const {
+    auto held = without_repeats(key, value);
+    if (!held) return std::unexpected(std::move(held).error());
     T out{};
-    if (auto done = json::Kind<T>::convert(value, out); !done)
+    if (auto done = json::Kind<T>::convert(*held, out); !done)
       return std::unexpected(invalid_args(command_, key, done.error().to_string()));
     return out;
   }
 
   std::string command_;
-  std::optional<json::Value> payload_;  // none: the payload was bytes
+  std::optional<json::Value> payload_;  // in document order, repeated keys kept; none: bytes
   std::optional<std::string_view> bytes_;
 };
 

@@ -3,11 +3,11 @@
 // (the shell's) drains it, so the page sees messages in the order they were sent, across channels.
 #include <compare>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/events.hpp"
 
@@ -38,6 +38,10 @@ class EventQueue {
 
   // Safe from any thread; false once the queue is closed (the page has gone).
   bool push(ChannelMessage message);
+  // As push for each message in turn, under one lock, so that no other sender's come between.
+  bool push_all(ChannelId channel, std::vector<std::string> messages);
+  // Every message queued so far, oldest first; messages pushed meanwhile wait for the next take.
+  std::vector<ChannelMessage> take();
   // Hands every message queued so far to `deliver`, oldest first, on the calling thread; returns
   // how many. Messages pushed meanwhile wait for the next drain.
   std::size_t drain(const Deliver& deliver);
@@ -46,7 +50,7 @@ class EventQueue {
 
  private:
   std::mutex mutex_;
-  std::deque<ChannelMessage> queue_;
+  std::vector<ChannelMessage> queue_;
   Wake wake_;
   bool closed_ = false;
 };
@@ -56,6 +60,7 @@ class QueuedChannel final : public core::EventChannel {
   QueuedChannel(ChannelId id, std::shared_ptr<EventQueue> queue);
 
   bool send(std::string json) override;
+  bool send_all(std::vector<std::string> messages) override;
   ChannelId id() const { return id_; }
 
  private:

@@ -52,6 +52,8 @@ struct Host::Impl {
   WebKitWebContext* web = nullptr;
   WebKitUserContentManager* content = nullptr;
   GSource* outbox = nullptr;  // flushes answers and channel messages on the window's thread
+  Outgoing outgoing;
+  GCancellable* stopped = nullptr;  // cancelled when the outbox stops, so no late delivery end reaches it
 
   std::unordered_map<CallId, PendingReply> pending;
   CallId last_call = 0;

@@ -1,19 +1,57 @@
 // Calls in flight and the outbox that answers them on the window's thread, after the channel
-// messages their commands queued first; answers and messages alike wake it, so nothing polls.
+// messages their commands queued first; answers, messages and the page's end of a batch wake it,
+// so nothing polls.
 #include "desktop/shell/host_impl.hpp"
+
+#include <memory>
+
+#include "core/text/utf8.hpp"
 
 namespace qm::desktop::shell {
 
 namespace {
 
+void flush_outbox(Host::Impl& host);
+
+// What a delivery's end needs: the host, unless the outbox has stopped since.
+struct DeliveryEnd {
+  Host::Impl* host;
+  GCancellable* stopped;  // referenced
+};
+
+void on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<DeliveryEnd> end(static_cast<DeliveryEnd*>(data));
+  GError* error = nullptr;
+  if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+    g_object_unref(value);
+  // A page that failed the batch (one that left, or has no bridge) is done with it all the same.
+  if (error != nullptr) g_error_free(error);
+  if (!g_cancellable_is_cancelled(end->stopped)) {
+    // The next batch goes at once: the page waits for it.
+    end->host->outgoing.delivered();
+    flush_outbox(*end->host);
+  }
+  g_object_unref(end->stopped);
+}
+
 void flush_outbox(Host::Impl& host) {
-  flush(
+  host.outgoing.flush(
       *host.replies, *host.events,
       [&host](std::span<const ChannelMessage> messages) {
-        if (host.view == nullptr) return;
-        const auto script = delivery_script(messages);
-        webkit_web_view_evaluate_javascript(host.view, script.data(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
+        if (host.view == nullptr) return false;
+        // The batch goes as the function's argument, a string the page parses as JSON: no script
+        // text is made of it.
+        auto batch = delivery_batch(messages);
+        // A string of the function's arguments must be UTF-8, as every message's JSON is meant to be.
+        if (!text::is_valid(batch)) batch = text::lossy(batch);
+        GVariantDict arguments;
+        g_variant_dict_init(&arguments, nullptr);
+        g_variant_dict_insert_value(&arguments, "batch", g_variant_new_string(batch.c_str()));
+        webkit_web_view_call_async_javascript_function(
+            host.view, delivery_call.data(), static_cast<gssize>(delivery_call.size()),
+            g_variant_dict_end(&arguments), nullptr, nullptr, host.stopped, on_delivered,
+            new DeliveryEnd{&host, G_CANCELLABLE(g_object_ref(host.stopped))});
+        return true;
       },
       [&host](CallId call, const Answer& answer) {
         auto found = host.pending.find(call);
@@ -84,6 +122,7 @@ void invoke_backend(Host::Impl& host, std::string name, Payload payload, Pending
 }
 
 void start_outbox(Host::Impl& host) {
+  host.stopped = g_cancellable_new();
   host.outbox = g_source_new(&outbox_funcs, sizeof(OutboxSource));
   reinterpret_cast<OutboxSource*>(host.outbox)->host = &host;
   // Whatever was queued before the window opened goes out at the loop's first turn.
@@ -101,6 +140,10 @@ void stop_outbox(Host::Impl& host) {
   if (host.outbox != nullptr) {
     g_source_destroy(host.outbox);
     g_source_unref(std::exchange(host.outbox, nullptr));
+  }
+  if (host.stopped != nullptr) {
+    g_cancellable_cancel(host.stopped);
+    g_object_unref(std::exchange(host.stopped, nullptr));
   }
 }
 

@@ -19,11 +19,13 @@ constexpr std::chrono::seconds manifest_timeout{30};
 struct PlatformDownload {
   std::string url;
   std::string signature;
+  std::optional<std::uint64_t> size;
 };
 
 constexpr auto describe(json::Tag<PlatformDownload>) {
   return json::record<PlatformDownload>("PlatformDownload", json::required("url", &PlatformDownload::url),
-                                        json::required("signature", &PlatformDownload::signature));
+                                        json::required("signature", &PlatformDownload::signature),
+                                        json::optional("size", &PlatformDownload::size));
 }
 
 // The keys the facility reads; "files" and everything else stay in the held manifest.
@@ -33,6 +35,7 @@ struct ManifestHead {
   std::optional<std::string> pub_date;
   std::optional<std::string> url;
   std::optional<std::string> signature;
+  std::optional<std::uint64_t> size;
   std::optional<std::map<std::string, PlatformDownload>> platforms;
 };
 
@@ -41,7 +44,7 @@ constexpr auto describe(json::Tag<ManifestHead>) {
       "ManifestHead", json::required("version", &ManifestHead::version),
       json::optional("notes", &ManifestHead::notes), json::optional("pub_date", &ManifestHead::pub_date),
       json::optional("url", &ManifestHead::url), json::optional("signature", &ManifestHead::signature),
-      json::optional("platforms", &ManifestHead::platforms));
+      json::optional("size", &ManifestHead::size), json::optional("platforms", &ManifestHead::platforms));
 }
 
 UpdaterError manifest_error(std::string_view detail) {
@@ -56,11 +59,18 @@ std::expected<std::optional<std::string>, UpdaterError> fetch_manifest(const Upd
                              .body = std::nullopt,
                              .timeout = manifest_timeout};
   std::string body;
+  // Held in memory whole, so it gets the same bound as every other document.
+  const std::size_t cap = session.client.options().document_cap;
+  bool too_large = false;
   const net::BodySink sink{.on_head = nullptr, .on_chunk = [&](std::span<const char> chunk) {
+                             if (chunk.size() > cap - body.size()) return !(too_large = true);
                              body.append(chunk.data(), chunk.size());
                              return true;
                            }};
   auto head = session.stream(request, sink);
+  if (too_large) {
+    return std::unexpected(manifest_error(fmt::format("it is larger than {} MiB", cap / (1024 * 1024))));
+  }
   if (!head) return std::unexpected(UpdaterError{head.error().to_string()});
   if (head->status == 204) return std::nullopt;
   if (head->status < 200 || head->status > 299) {
@@ -78,7 +88,7 @@ std::expected<PlatformDownload, UpdaterError> download_for(const ManifestHead& h
     const auto found = head.platforms->find(name);
     if (found != head.platforms->end()) return found->second;
   } else if (head.url && head.signature) {
-    return PlatformDownload{*head.url, *head.signature};
+    return PlatformDownload{*head.url, *head.signature, head.size};
   }
   return std::unexpected(manifest_error(fmt::format("it offers no download for {}", name)));
 }
@@ -148,6 +158,7 @@ std::expected<std::optional<AvailableUpdate>, UpdaterError> UpdateChecker::check
                          .published = std::move(head->pub_date),
                          .download_url = std::move(download->url),
                          .signature = std::move(download->signature),
+                         .size = download->size,
                          .manifest = std::move(*manifest),
                          .session = session_};
 }

@@ -20,6 +20,26 @@ std::optional<std::uint64_t> content_length(const net::ResponseHead& head) {
   return value;
 }
 
+// A Content-Length counts the bytes as sent; only an unencoded body has that many decoded bytes.
+bool is_encoded(const net::ResponseHead& head) {
+  const auto encoding = head.header("Content-Encoding");
+  return encoding && !encoding->empty() && *encoding != "identity";
+}
+
+// The most bytes the download may bring, and how an error names that bound.
+struct SizeBound {
+  std::uint64_t bytes;
+  std::string text;
+};
+
+SizeBound size_bound(const AvailableUpdate& update) {
+  const std::uint64_t configured = update.session->config.max_download_size;
+  if (update.size && *update.size < configured) {
+    return {*update.size, fmt::format("the {} bytes its manifest declares", *update.size)};
+  }
+  return {configured, net::size_text(configured)};
+}
+
 std::expected<MinisignPrehash, UpdaterError> prehash_of(core::BodyFile& body) {
   auto hex = body.finish();
   if (!hex) return std::unexpected(UpdaterError{hex.error().message()});
@@ -43,9 +63,12 @@ std::expected<core::StagedFile, UpdaterError> download_update(const AvailableUpd
                              .timeout = std::nullopt};
   const core::SinkFactory plain_file;
   core::BodyFile body(target, core::HashAlgorithm::blake2b512, plain_file);
+  const SizeBound bound = size_bound(update);
   std::optional<int> refused_status;
+  std::optional<std::string> too_large;
   std::optional<core::CoreError> write_failure;
   std::optional<std::uint64_t> total;
+  std::uint64_t received = 0;
   const net::BodySink sink{
       .on_head =
           [&](const net::ResponseHead& head) {
@@ -54,10 +77,20 @@ std::expected<core::StagedFile, UpdaterError> download_update(const AvailableUpd
               return false;
             }
             total = content_length(head);
+            if (total && *total > bound.bytes && !is_encoded(head)) {
+              too_large = fmt::format("the update download from {} is larger than {}: the server declares {} bytes",
+                                      request.url, bound.text, *total);
+              return false;
+            }
             return true;
           },
       .on_chunk =
           [&](std::span<const char> piece) {
+            if (piece.size() > bound.bytes - received) {
+              too_large = fmt::format("the update download from {} is larger than {}", request.url, bound.text);
+              return false;
+            }
+            received += piece.size();
             if (auto accepted = body.accept(piece); !accepted) {
               write_failure = std::move(accepted).error();
               return false;
@@ -71,6 +104,7 @@ std::expected<core::StagedFile, UpdaterError> download_update(const AvailableUpd
     return std::unexpected(
         UpdaterError{fmt::format("Download request failed with status: {}", net::status_text(*refused_status))});
   }
+  if (too_large) return std::unexpected(UpdaterError{std::move(*too_large)});
   if (write_failure) return std::unexpected(UpdaterError{write_failure->message()});
   if (!head) return std::unexpected(UpdaterError{head.error().to_string()});
   if (progress.on_complete) progress.on_complete();

@@ -9,15 +9,20 @@ namespace qm::desktop {
 namespace {
 
 constexpr std::string_view installer_name = "Quillmarsh-update-setup.exe";
+constexpr std::string_view portable_name = "Quillmarsh-update-portable.exe";
 
-}  // namespace
-
-std::expected<std::filesystem::path, UpdaterError> installer_path() {
+std::expected<std::filesystem::path, UpdaterError> in_temp_folder(std::string_view name) {
   std::error_code error;
   const auto folder = std::filesystem::temp_directory_path(error);
   if (error) return std::unexpected(UpdaterError{"could not find the temporary folder: " + error.message()});
-  return folder / installer_name;
+  return folder / name;
 }
+
+}  // namespace
+
+std::expected<std::filesystem::path, UpdaterError> installer_path() { return in_temp_folder(installer_name); }
+
+std::expected<std::filesystem::path, UpdaterError> portable_download_path() { return in_temp_folder(portable_name); }
 
 std::expected<void, UpdaterError> install_update(const AvailableUpdate& update, core::StagedFile installer,
                                                  AppControl& app) {

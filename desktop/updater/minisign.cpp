@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/text/base64.hpp"
 #include "core/text/utf8.hpp"
 
 namespace qm::desktop {
@@ -27,19 +28,6 @@ constexpr std::string_view trusted_prefix = "trusted comment: ";
 constexpr std::size_t key_id_size = 8;
 constexpr std::size_t key_line_size = 2 + key_id_size + crypto_sign_PUBLICKEYBYTES;
 constexpr std::size_t signature_line_size = 2 + key_id_size + crypto_sign_BYTES;
-
-std::optional<std::string> decode_base64(std::string_view text) {
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(),
-                        nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return std::nullopt;
-  }
-  out.resize(length);
-  return out;
-}
 
 // The lines of a decoded file, each without its "\r"; empty lines at the end are dropped.
 std::vector<std::string_view> lines_of(std::string_view text) {
@@ -69,15 +57,15 @@ struct SignatureFile {
 };
 
 std::expected<SignatureFile, std::string> read_signature_file(std::string_view encoded) {
-  const auto text = decode_base64(text::trim_whitespace(encoded));
+  const auto text = core::decode_base64_strict(text::trim_whitespace(encoded));
   const auto unexpected = [] { return std::unexpected(std::string(not_a_signature)); };
   if (!text) return unexpected();
   const auto lines = lines_of(*text);
   if (lines.size() != 4 || !lines[0].starts_with(untrusted_prefix) || !lines[2].starts_with(trusted_prefix)) {
     return unexpected();
   }
-  const auto signature = decode_base64(lines[1]);
-  const auto comment_signature = decode_base64(lines[3]);
+  const auto signature = core::decode_base64_strict(lines[1]);
+  const auto comment_signature = core::decode_base64_strict(lines[3]);
   if (!signature || signature->size() != signature_line_size || !comment_signature ||
       comment_signature->size() != crypto_sign_BYTES) {
     return unexpected();
@@ -118,11 +106,11 @@ std::string signed_comment(const SignatureFile& file) {
 
 std::expected<MinisignPublicKey, std::string> read_minisign_public_key(std::string_view encoded_file) {
   const auto unexpected = [] { return std::unexpected(std::string(not_a_key)); };
-  const auto text = decode_base64(text::trim_whitespace(encoded_file));
+  const auto text = core::decode_base64_strict(text::trim_whitespace(encoded_file));
   if (!text) return unexpected();
   const auto lines = lines_of(*text);
   if (lines.size() != 2 || !lines[0].starts_with(untrusted_prefix)) return unexpected();
-  const auto key_line = decode_base64(lines[1]);
+  const auto key_line = core::decode_base64_strict(lines[1]);
   if (!key_line || key_line->size() != key_line_size || !key_line->starts_with("Ed")) return unexpected();
   MinisignPublicKey key;
   copy_bytes(std::string_view(*key_line).substr(2), key.key_id);

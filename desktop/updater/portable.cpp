@@ -26,9 +26,13 @@ std::optional<AvailableUpdate> from_entry(const AvailableUpdate& update, const j
   if (!signature) return std::nullopt;
   const std::string_view trimmed = text::trim_whitespace(*signature);
   if (address->scheme != "https" || trimmed.empty()) return std::nullopt;
+  const json::Value* size = entry.find("size");
+  const auto* declared = size ? size->get<std::uint64_t>() : nullptr;
+  if (size && !size->is_null() && !declared) return std::nullopt;
   AvailableUpdate portable = update;
   portable.download_url = *url;
   portable.signature = std::string(trimmed);
+  portable.size = declared ? std::optional(*declared) : std::nullopt;
   return portable;
 }
 

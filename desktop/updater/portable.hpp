@@ -7,8 +7,8 @@
 namespace qm::desktop {
 
 // The first "files" entry of kind "portable" for platform "windows" decides: its "url" must be an
-// absolute https address and its "signature", trimmed, must not be empty. The answer is the update
-// with that address and signature, or none.
+// absolute https address and its "signature", trimmed, must not be empty; a "size" must be a whole
+// number or null. The answer is the update with that address, signature and size, or none.
 std::optional<AvailableUpdate> portable_update(const AvailableUpdate& update);
 
 }  // namespace qm::desktop

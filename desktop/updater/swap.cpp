@@ -1,6 +1,7 @@
 #include "desktop/updater/swap.hpp"
 
 #include "desktop/updater/files.hpp"
+#include "platform/file.hpp"
 
 namespace qm::desktop {
 
@@ -22,15 +23,13 @@ SwapPaths swap_paths(const std::filesystem::path& running) {
 }
 
 std::error_code rename_file(const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::error_code error;
-  std::filesystem::rename(from, to, error);
-  return error;
+  return platform::replace_path(from, to);
 }
 
 std::expected<void, std::error_code> replace_executable(const SwapPaths& paths, std::string_view new_build,
                                                         const RenameFile& rename) {
   return replace_executable(
-      paths, [&](const std::filesystem::path& at) { return write_file_bytes(at, new_build); }, rename);
+      paths, [&](const std::filesystem::path& at) { return platform::write_whole_file(at, new_build); }, rename);
 }
 
 std::expected<void, std::error_code> replace_executable(const SwapPaths& paths, const PlaceNewBuild& place,

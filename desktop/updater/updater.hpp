@@ -33,6 +33,9 @@ struct UpdaterError {
 using UpdateTransport = std::function<std::expected<net::ResponseHead, net::HttpError>(
     const net::HttpClient&, const net::Request&, const net::BodySink&)>;
 
+// No launcher build comes near this; a download past it is refused before it fills the disk.
+inline constexpr std::uint64_t default_max_download_size = 512ull * 1024 * 1024;
+
 struct UpdaterConfig {
   std::string endpoint;         // the manifest's address
   std::string public_key;       // the base64 of a minisign public-key file
@@ -41,6 +44,7 @@ struct UpdaterConfig {
   // The installer's passive mode: progress shown, nothing asked, the launcher started again after.
   std::vector<std::string> installer_args{"/P", "/R"};
   UpdateTransport transport;  // none: the client's own transfer
+  std::uint64_t max_download_size = default_max_download_size;
 };
 
 // The build settings' endpoint and key, for the platform this build runs on.
@@ -64,6 +68,7 @@ struct AvailableUpdate {
   std::optional<std::string> published;  // "pub_date" as the manifest writes it
   std::string download_url;              // absolute
   std::string signature;                 // the base64 of the download's ".minisig" file
+  std::optional<std::uint64_t> size;     // the download's length, when the manifest gives its "size"
   json::Value manifest;                  // the whole manifest as read
   std::shared_ptr<const UpdaterSession> session;
 };
@@ -88,7 +93,9 @@ struct DownloadProgress {
 };
 
 // The update's download, verified, in its own part file beside `target`; place() puts it there.
-// Dropped without that, or on any failure, the part file is removed.
+// Dropped without that, or on any failure, the part file is removed. A download longer than the
+// configured bound, or than the size the manifest declares, is stopped as an error, and so is one
+// whose Content-Length says it would be.
 std::expected<core::StagedFile, UpdaterError> download_update(const AvailableUpdate& update,
                                                             const DownloadProgress& progress,
                                                             const std::filesystem::path& target);
@@ -107,6 +114,8 @@ class AppControl {
 
 // Where the installer is downloaded to: a fixed name in the temporary folder.
 std::expected<std::filesystem::path, UpdaterError> installer_path();
+// Where the portable build is downloaded to before it is moved beside the executable.
+std::expected<std::filesystem::path, UpdaterError> portable_download_path();
 
 // Moves the downloaded installer into place, starts it with the passive switches and ends the
 // process. Returns only when the installer could not be started (or a stand-in AppControl returned).

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -25,7 +26,10 @@ ProcessError step_error(ProcessError::Step step, int code) {
 
 // Both streams are polled together, so neither pipe fills while the other is waited on.
 std::expected<void, ProcessError> read_to_end(Child::Handles& handles, const ChunkSink& sink) {
-  std::array<char, 64 * 1024> buffer;
+  // As large as the pipes, so that one read takes all that waits in one; left unfilled, as each
+  // read writes what it hands on.
+  constexpr std::size_t buffer_size = 1 << 20;
+  const auto buffer = std::make_unique_for_overwrite<char[]>(buffer_size);
   while (handles.out >= 0 || handles.err >= 0) {
     std::array<pollfd, 2> polled{};
     std::array<int*, 2> owner{};
@@ -45,9 +49,9 @@ std::expected<void, ProcessError> read_to_end(Child::Handles& handles, const Chu
     }
     for (nfds_t i = 0; i < count; ++i) {
       if (polled[i].revents == 0) continue;
-      const ssize_t got = ::read(polled[i].fd, buffer.data(), buffer.size());
+      const ssize_t got = ::read(polled[i].fd, buffer.get(), buffer_size);
       if (got > 0) {
-        sink(stream[i], std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        sink(stream[i], std::string_view(buffer.get(), static_cast<std::size_t>(got)));
       } else if (got == 0) {
         close_fd(*owner[i]);
       } else if (errno != EINTR && errno != EAGAIN) {

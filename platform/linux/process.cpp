@@ -50,6 +50,8 @@ std::expected<OwnedFd, int> above_standard_streams(OwnedFd fd) {
   return OwnedFd(moved);
 }
 
+constexpr int pipe_bytes = 1 << 20;
+
 struct Pipe {
   OwnedFd read;
   OwnedFd write;
@@ -58,6 +60,9 @@ struct Pipe {
 std::expected<Pipe, int> make_pipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno);
+  // A chatty child then writes on while the launcher works through what it read; the system's
+  // limit may refuse the size, and the default one serves too.
+  ::fcntl(fds[0], F_SETPIPE_SZ, pipe_bytes);
   OwnedFd read_end(fds[0]);
   OwnedFd write_end(fds[1]);
   auto read = above_standard_streams(std::move(read_end));

@@ -47,26 +47,24 @@ std::expected<Output, ProcessError> Child::collect() {
 }
 
 std::expected<ExitStatus, ProcessError> Child::stream_lines(const LineHandler& on_line) {
+  return stream_line_batches([&on_line](OutputStream stream, std::span<const std::string_view> lines) {
+    for (const auto line : lines) on_line(stream, line);
+  });
+}
+
+std::expected<ExitStatus, ProcessError> Child::stream_line_batches(const LineBatchHandler& on_lines) {
   if (!handles_) return std::unexpected(no_child());
   close_stdin();
   LineSplitter out_lines;
   LineSplitter err_lines;
-  const LineSplitter::Sink to_out = [&](std::string_view line) {
-    on_line(OutputStream::out, line);
-  };
-  const LineSplitter::Sink to_err = [&](std::string_view line) {
-    on_line(OutputStream::err, line);
-  };
   auto read = read_to_end(*handles_, [&](OutputStream stream, std::string_view chunk) {
-    if (stream == OutputStream::out) {
-      out_lines.feed(chunk, to_out);
-    } else {
-      err_lines.feed(chunk, to_err);
-    }
+    (stream == OutputStream::out ? out_lines : err_lines)
+        .feed_batch(chunk, [&](std::span<const std::string_view> lines) { on_lines(stream, lines); });
   });
   if (!read) return std::unexpected(read.error());
-  out_lines.finish(to_out);
-  err_lines.finish(to_err);
+  for (auto [splitter, stream] : {std::pair{&out_lines, OutputStream::out}, std::pair{&err_lines, OutputStream::err}}) {
+    splitter->finish([&](std::string_view line) { on_lines(stream, std::span(&line, 1)); });
+  }
   return wait_for_exit(*handles_);
 }
 

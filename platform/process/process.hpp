@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -56,6 +57,8 @@ struct Output {
 
 // Called once per line, without its "\n" or "\r\n"; a last line without a line end comes too.
 using LineHandler = std::function<void(OutputStream, std::string_view)>;
+// Called with the lines that one read of a stream completed, as LineHandler has them one by one.
+using LineBatchHandler = std::function<void(OutputStream, std::span<const std::string_view>)>;
 
 // A started child. Dropping one that has not been collected closes our pipe ends (its writes to
 // them then fail) and leaves it running; a background waiter reaps it when it ends.
@@ -80,6 +83,8 @@ class Child {
   std::expected<Output, ProcessError> collect();
   // As collect, handing over each line as it arrives, in order within each stream.
   std::expected<ExitStatus, ProcessError> stream_lines(const LineHandler& on_line);
+  // As stream_lines, handing over the lines of each read together.
+  std::expected<ExitStatus, ProcessError> stream_line_batches(const LineBatchHandler& on_lines);
   // Lets the child run on without waiting for it; it is reaped in the background.
   void release();
 

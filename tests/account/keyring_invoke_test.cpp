@@ -1,5 +1,7 @@
 // qm-invoke run as a child process against the fake community API, one account command a run, with
-// the refresh token kept in the private keyring that run_with_keyring.sh starts for this program.
+// the refresh token kept in the system's credential store: the private keyring that
+// run_with_keyring.sh starts for this program, or the Credential Manager of the Wine prefix that
+// run_with_credential_manager.sh makes for it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -124,7 +126,8 @@ class QmInvokeAccountKeyring : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("QM_TEST_PRIVATE_KEYRING"), nullptr)
-        << "run this program through tests/state/run_with_keyring.sh (ctest does): it writes the keyring";
+        << "run this program through tests/state/run_with_keyring.sh, on Windows through "
+           "run_with_credential_manager.sh (ctest does): it writes the credential store";
     ASSERT_TRUE(platform::delete_credential(desktop::refresh_token_credential()));
     write_file(data / "settings.json", R"({"proxyMode":"off"})");
     write_file(services_file, R"({"api":")" + api.base_url() + R"("})");
@@ -136,7 +139,7 @@ class QmInvokeAccountKeyring : public testing::Test {
     return run_qm_invoke(QM_INVOKE, std::move(args));
   }
 
-  // The refresh token as the Secret Service holds it now.
+  // The refresh token as the credential store holds it now.
   static std::optional<std::string> stored_refresh_token() {
     auto token = platform::read_credential(desktop::refresh_token_credential());
     EXPECT_TRUE(token) << "the keyring could not be read";

@@ -78,6 +78,55 @@ TEST_F(Failover, WhenNoAddressAnswersTheLastFailureIsTheNetworkError) {
   EXPECT_EQ(c->active_base().load(), 0u);
 }
 
+TEST_F(Failover, ARequestPastTheTimeLimitIsATimeOutThatOnlyGetAndHeadMoveOnFrom) {
+  using namespace std::chrono_literals;
+  // Far past the limit; the server's shutdown cuts the waits short.
+  Answer silent = Answer::with_body(204, "");
+  silent.stall = 20s;
+  Answer trickling = Answer::with_body(200, "[1, 2, 3]");
+  trickling.stall = 20s;
+  trickling.stall_at = 2;
+  server.answer("/api/v1/ping", silent);
+  server.answer("/api/v1/list", trickling);
+  second.answer("/api/v1/ping", Answer::with_body(204, ""));
+  second.answer("/api/v1/list", Answer::with_body(200, "[]"));
+  struct Case {
+    const char* what;
+    Method method;
+    const char* path;
+    bool moved_on;  // answered by the second address
+  };
+  const Case cases[] = {
+      {"GET without an answer", Method::get, "/ping", true},
+      {"HEAD without an answer", Method::head, "/ping", true},
+      {"POST without an answer", Method::post, "/ping", false},
+      {"DELETE without an answer", Method::del, "/ping", false},
+      {"GET whose answer trickles", Method::get, "/list", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto limited = api::ApiClient::create({{server.base_url(), second.base_url()}, direct_http_client(), store,
+                                           platform::windows_x86_64(), clock.function(), 300ms});
+    const std::size_t answered_before = second.requests().size();
+    LogCapture log;
+
+    const auto started = std::chrono::steady_clock::now();
+    auto result = api::request_json<json::Value>(*limited, c.method, c.path, std::nullopt, std::nullopt);
+    const auto took = std::chrono::steady_clock::now() - started;
+
+    EXPECT_LT(took, 10s) << "ended by the limit, not by the server";
+    EXPECT_EQ(second.requests().size(), answered_before + (c.moved_on ? 1 : 0));
+    EXPECT_EQ(log.with_message("server unreachable").size(), c.moved_on ? 1u : 0u);
+    if (c.moved_on) {
+      EXPECT_TRUE(result) << api::format_api_error(result.error());
+      continue;
+    }
+    ASSERT_FALSE(result);
+    ASSERT_TRUE(result.error().as_network());
+    EXPECT_TRUE(result.error().as_network()->failure.is_timeout()) << api::format_api_error(result.error());
+  }
+}
+
 TEST_F(Failover, AFailureOtherThanConnectingEndsTheRequestAtOnce) {
   // A redirect to a scheme the client cannot follow is a failure after the connection was made.
   server.answer("/api/v1/ping", Answer::redirect(302, "ftp://files.example/ping"));

@@ -5,6 +5,7 @@
 #include "api/client/request.hpp"
 #include "api/staff/users.hpp"
 #include "tests/support/api_fixture.hpp"
+#include "tests/support/gzip.hpp"
 
 namespace qm::test {
 namespace {
@@ -118,6 +119,51 @@ TEST_F(TypedRequest, AnErrorBodyThatBreaksOffCountsAsEmpty) {
   EXPECT_EQ(api_error(result).message, "HTTP 503 Service Unavailable");
 }
 
+TEST_F(TypedRequest, AnAnswerPastTheDocumentCapIsRefusedNamingItsAddress) {
+  constexpr std::size_t cap = 100'000;
+  auto capped = api::ApiClient::create(
+      {{server.base_url()}, net::HttpClient(net::ClientOptions{"Quillmarsh-Test/1", {net::ProxyMode::off, {}}, {}, cap}),
+       store, platform::windows_x86_64(), clock.function()});
+  const std::string too_large = "cannot reach the Quillmarsh server: error reading response body for url (" +
+                                server.url("/api/v1/thing") + "): the body is larger than 100000 bytes";
+  struct Case {
+    const char* what;
+    int status;
+    std::size_t decoded_size;
+    bool gzipped;
+    bool chunked;
+    std::string error;  // empty: read
+  };
+  const Case cases[] = {
+      {"exactly the cap", 200, cap, false, false, ""},
+      {"a byte over the cap", 200, cap + 1, false, false, too_large},
+      {"a byte over the cap without a length", 200, cap + 1, false, true, too_large},
+      {"gzip decoding to exactly the cap", 200, cap, true, false, ""},
+      {"gzip decoding to a hundred times the cap", 200, 100 * cap, true, false, too_large},
+      // An error body that cannot be read whole counts as none.
+      {"an error answer past the cap", 500, cap + 1, false, false, "HTTP 500 Internal Server Error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // An empty list with white space after it: read as a list whatever its length.
+    const std::string body = "[]" + std::string(c.decoded_size - 2, ' ');
+    Answer answer = Answer::with_body(c.status, c.gzipped ? gzip(body) : body);
+    if (c.gzipped) answer.headers.emplace_back("Content-Encoding", "gzip");
+    answer.chunked = c.chunked;
+    server.answer("/api/v1/thing", answer);
+
+    auto result = api::request_json<NewsList>(*capped, Method::get, "/thing", std::nullopt, std::nullopt);
+
+    if (c.error.empty()) {
+      ASSERT_TRUE(result) << api::format_api_error(result.error());
+      EXPECT_TRUE(result->empty());
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(api::format_api_error(result.error()), c.error);
+    }
+  }
+}
+
 TEST_F(TypedRequest, SendsTheMethodUnderTheApiPrefixWithACompactSortedJsonBody) {
   server.answer("/api/v1/things/7", Answer::with_body(204, ""));
   json::Object nested(json::KeyOrder::document);
@@ -141,13 +187,18 @@ TEST_F(TypedRequest, SendsTheMethodUnderTheApiPrefixWithACompactSortedJsonBody) 
 
 TEST_F(TypedRequest, WithoutABodyNothingIsSentAsOne) {
   server.answer("/api/v1/gone", Answer::with_body(204, ""));
-  ASSERT_TRUE(api::request_json<json::Unit>(*client, Method::del, "/gone", std::nullopt, "tok"));
-  auto requests = server.requests();
-  ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].method, "DELETE");
-  EXPECT_EQ(requests[0].body, "");
-  EXPECT_EQ(requests[0].header("Content-Type"), std::nullopt);
-  EXPECT_EQ(requests[0].header("Authorization"), "Bearer tok");
+  // A POST without a body is how the daily reward, the e-mail code and the two-factor setup go out.
+  const std::pair<Method, std::string> methods[] = {{Method::del, "DELETE"}, {Method::post, "POST"}};
+  for (const auto& [method, name] : methods) {
+    ASSERT_TRUE(api::request_json<json::Unit>(*client, method, "/gone", std::nullopt, "tok"));
+    auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().method, name);
+    EXPECT_EQ(requests.back().body, "");
+    EXPECT_EQ(requests.back().header("Content-Type"), std::nullopt) << name;
+    EXPECT_EQ(requests.back().header("Authorization"), "Bearer tok");
+  }
+  EXPECT_EQ(server.requests().size(), 2u);
 }
 
 }  // namespace

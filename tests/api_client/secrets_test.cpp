@@ -1,6 +1,10 @@
 // Tokens stay with the host they were meant for and never reach a log line or an error text.
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "api/account/sign_in.hpp"
+#include "api/account/two_factor.hpp"
 #include "api/client/request.hpp"
 #include "api/client/upload.hpp"
 #include "tests/support/api_fixture.hpp"
@@ -46,6 +50,44 @@ TEST_F(Secrets, ARedirectOnTheSameHostKeepsThem) {
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_EQ(moved[0].header("Authorization"), "Bearer secret-access");
   EXPECT_EQ(moved[0].header("X-Reauth-Token"), "secret-reauth");
+}
+
+TEST_F(Secrets, APasswordCodeOrRefreshTokenIsNotSentOnToAnotherOrigin) {
+  FakeHttpServer other;  // another port: another origin
+  for (const char* path : {"/api/v1/auth/login", "/api/v1/auth/reauth", "/api/v1/auth/refresh"}) {
+    other.answer(path, Answer::with_body(200, session_json("elsewhere-access", "elsewhere-refresh")));
+  }
+  struct Case {
+    std::string path;
+    std::function<std::optional<api::ApiError>()> send;
+  };
+  const auto failure = [](const auto& result) { return result ? std::nullopt : std::optional(result.error()); };
+  const std::vector<Case> cases{
+      {"/api/v1/auth/login",
+       [&] { return failure(api::sign_in(*client, "steve", api::Secret{"hunter2"}, api::Secret{"123456"})); }},
+      {"/api/v1/auth/reauth",
+       [&] { return failure(api::reauthenticate(*client, api::Secret{"hunter2"}, api::Secret{"123456"})); }},
+      {"/api/v1/auth/refresh", [&] { return failure(api::refresh_session(*client, "access-1")); }},
+  };
+  const std::string here = server.base_url();
+  for (const int status : {307, 308}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message() << status << " " << c.path);
+      sign_in("access-1", "refresh-1");
+      server.answer(c.path, Answer::redirect(status, other.url(c.path)));
+
+      const auto error = c.send();
+
+      ASSERT_TRUE(error.has_value());
+      ASSERT_TRUE(error->as_network());
+      EXPECT_EQ(api::format_api_error(*error),
+                "cannot reach the Quillmarsh server: error following redirect for url (" + here + c.path +
+                    "): a " + std::to_string(status) + " redirect would send the request's body from " + here +
+                    " to " + other.base_url());
+      EXPECT_EQ(store->stored(), "refresh-1") << "the session is left as it was";
+    }
+  }
+  EXPECT_TRUE(other.requests().empty());
 }
 
 TEST_F(Secrets, NoTokenAppearsInALogLineOrAnErrorText) {

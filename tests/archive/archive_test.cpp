@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/archive/error.hpp"
+#include "platform/system.hpp"
 #include "tests/support/archive_maker.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -24,14 +25,31 @@ class UnpackTest : public ::testing::TestWithParam<ArchiveKind> {
     write_file(archive, make_archive(GetParam(), entries));
   }
   std::expected<void, core::CoreError> unpack() {
-    return core::unpack_runtime_archive(archive, destination, GetParam());
+    return core::unpack_runtime_archive(archive, destination, GetParam(), platform);
   }
   void expect_archive_failure(const std::expected<void, core::CoreError>& result,
                               std::optional<std::error_code> tar_code = std::nullopt) {
     ASSERT_FALSE(result.has_value());
     expect_failure_naming(result.error(), GetParam(), archive, tar_code);
   }
+  // The checks of single links and of links together are the rules of systems whose runtimes hold links.
+  bool links_kept() const { return platform::runtime_archive_links_allowed(platform); }
+  // Unpacks each case the archive kind can hold over an old runtime, which every refusal keeps.
+  template <class Case, class Check>
+  void expect_each_refused(const std::vector<Case>& cases, Check check) {
+    write_file(destination / "bin" / "java", "old runtime");
+    for (const auto& c : cases) {
+      if (c.tar_only && GetParam() == ArchiveKind::zip) continue;
+      SCOPED_TRACE(c.name);
+      write_archive(c.entries);
+      const auto result = unpack();
+      ASSERT_FALSE(result.has_value());
+      check(c, result.error());
+      EXPECT_EQ(read_file(destination / "bin" / "java"), "old runtime");
+    }
+  }
 
+  platform::Platform platform = platform::current_platform();
   TempDir temp;
   fs::path archive = temp / "java" / "17.download";
   fs::path destination = temp / "java" / "17";
@@ -39,12 +57,14 @@ class UnpackTest : public ::testing::TestWithParam<ArchiveKind> {
 };
 
 TEST_P(UnpackTest, SingleTopFolderBecomesTheRuntimeWithItsModes) {
-  write_archive(runtime_entries("jdk-17.0.9+9-jre"));
+  // Named as this system's runtimes name it: where files have no modes (Windows) the name makes the program.
+  const std::string java(platform::java_executable_name(platform));
+  write_archive(runtime_entries("jdk-17.0.9+9-jre", java));
   ASSERT_TRUE(unpack().has_value());
 
-  EXPECT_EQ(read_file(destination / "bin" / "java"), "#!/bin/sh\necho runtime\n");
+  EXPECT_EQ(read_file(destination / "bin" / java), "#!/bin/sh\necho runtime\n");
   EXPECT_EQ(fs::file_size(destination / "lib" / "modules"), 200000u);
-  const auto perms = fs::status(destination / "bin" / "java").permissions();
+  const auto perms = fs::status(destination / "bin" / java).permissions();
   EXPECT_NE(perms & fs::perms::owner_exec, fs::perms::none);
   EXPECT_EQ(fs::status(destination / "release").permissions() & fs::perms::owner_exec,
             fs::perms::none);
@@ -133,24 +153,20 @@ TEST_P(UnpackTest, RefusesEntriesThatLeaveTheWorkFolder) {
        {ArchiveEntry::symlink("jdk/bin/s", "../x"), ArchiveEntry::hardlink("h", "jdk/bin/s")},
        true},
   };
-  write_file(destination / "bin" / "java", "old runtime");
-  for (const auto& c : cases) {
-    if (c.tar_only && GetParam() == ArchiveKind::zip) continue;
-    SCOPED_TRACE(c.name);
-    write_archive(c.entries);
-    const auto result = unpack();
-    expect_archive_failure(result, make_error_code(core::ArchiveFault::entry_refused));
-    if (const auto* bad = result ? nullptr : result.error().get<core::err::BadArchive>()) {
-      EXPECT_TRUE(bad->error.starts_with("entry \"") || bad->error.starts_with("link \""))
-          << bad->error;
+  expect_each_refused(cases, [&](const RefusedCase& c, const core::CoreError& error) {
+    const bool has_link = std::ranges::any_of(c.entries, [](const ArchiveEntry& e) { return e.type != Type::file; });
+    const auto fault = has_link && !links_kept() ? core::ArchiveFault::link_refused : core::ArchiveFault::entry_refused;
+    expect_failure_naming(error, GetParam(), archive, make_error_code(fault));
+    if (const auto* bad = error.get<core::err::BadArchive>()) {
+      EXPECT_TRUE(bad->error.starts_with("entry \"") || bad->error.starts_with("link \"")) << bad->error;
     }
     EXPECT_FALSE(fs::exists(temp / "x"));
     EXPECT_FALSE(fs::exists(temp / "java" / "x"));
-    EXPECT_EQ(read_file(destination / "bin" / "java"), "old runtime");
-  }
+  });
 }
 
 TEST_P(UnpackTest, KeepsLinksThatStayInside) {
+  if (!links_kept()) GTEST_SKIP() << "this system's runtimes hold no links";
   write_archive({ArchiveEntry::file("jdk/legal/java.base/LICENSE", "GPL"),
                  ArchiveEntry::symlink("jdk/legal/java.xml/LICENSE", "../java.base/LICENSE"),
                  ArchiveEntry::file("jdk/bin/java", "j", 0755)});
@@ -180,6 +196,7 @@ struct EscapeCase {
 // Each link alone stays inside as written; the first resolves through a link the archive makes
 // later, or leaves the single top folder that becomes the runtime.
 TEST_P(UnpackTest, LinksThatLeaveTogetherFailAndLeaveNothingBehind) {
+  if (!links_kept()) GTEST_SKIP() << "this system's runtimes hold no links";
   const std::vector<EscapeCase> cases = {
       {"through a later link",
        {ArchiveEntry::symlink("a", "x/y/z/w/b/../../../../../ESC"),
@@ -209,6 +226,7 @@ TEST_P(UnpackTest, LinksThatLeaveTogetherFailAndLeaveNothingBehind) {
 }
 
 TEST_P(UnpackTest, LinksChainedInsideAreKept) {
+  if (!links_kept()) GTEST_SKIP() << "this system's runtimes hold no links";
   write_archive({ArchiveEntry::symlink("jdk/bin/java", "../current/bin/java"),
                  ArchiveEntry::symlink("jdk/current", "versions/17"),
                  ArchiveEntry::file("jdk/versions/17/bin/java", "real java", 0755),
@@ -223,11 +241,51 @@ TEST_P(UnpackTest, LinksChainedInsideAreKept) {
 
 // Renamed into place, a lone top link would make the runtime folder itself point elsewhere.
 TEST_P(UnpackTest, ALoneTopLinkIsNotTakenAsTheRuntimeFolder) {
+  if (!links_kept()) GTEST_SKIP() << "this system's runtimes hold no links";
   write_archive({ArchiveEntry::symlink("jdk", ".")});
   const auto result = unpack();
   ASSERT_TRUE(result.has_value()) << result.error().message();
   EXPECT_FALSE(fs::is_symlink(destination));
   EXPECT_TRUE(fs::is_symlink(destination / "jdk"));
+}
+
+struct LinkCase {
+  const char* name;
+  std::vector<ArchiveEntry> entries;
+  std::string link;  // the first link entry, as the archive names it
+  std::string target;
+  bool tar_only = false;
+};
+
+// Windows runtimes hold no links, and its file library would not see one once written: every link
+// entry is refused before anything is written, the chained ones included.
+TEST_P(UnpackTest, AWindowsRuntimeRefusesEveryLink) {
+  const std::vector<LinkCase> cases = {
+      {"a link that stays inside",
+       {ArchiveEntry::file("jdk/legal/java.base/LICENSE", "GPL"),
+        ArchiveEntry::symlink("jdk/legal/java.xml/LICENSE", "../java.base/LICENSE")},
+       "jdk/legal/java.xml/LICENSE", "../java.base/LICENSE"},
+      {"through a later link",
+       {ArchiveEntry::symlink("a", "x/y/z/w/b/../../../../../ESC"),
+        ArchiveEntry::symlink("x/y/z/w/b", "../../../.."), ArchiveEntry::file("bin/java", "j", 0755)},
+       "a", "x/y/z/w/b/../../../../../ESC"},
+      {"the java through a later link",
+       {ArchiveEntry::file("jdk/release", "r"), ArchiveEntry::symlink("jdk/bin/java", "x/y/z/b/../../../outside/java"),
+        ArchiveEntry::symlink("jdk/bin/x/y/z/b", "../../../..")},
+       "jdk/bin/java", "x/y/z/b/../../../outside/java"},
+      {"a lone top link", {ArchiveEntry::symlink("jdk", ".")}, "jdk", "."},
+      {"a hard link to a file of the archive",
+       {ArchiveEntry::file("jdk/bin/java", "j", 0755), ArchiveEntry::hardlink("jdk/bin/java2", "jdk/bin/java")},
+       "jdk/bin/java2", "jdk/bin/java", true},
+  };
+  platform = platform::windows_x86_64();
+  expect_each_refused(cases, [&](const LinkCase& c, const core::CoreError& error) {
+    expect_failure_naming(error, GetParam(), archive, make_error_code(core::ArchiveFault::link_refused));
+    if (const auto* bad = error.get<core::err::BadArchive>()) {
+      EXPECT_EQ(bad->error, "link \"" + c.link + "\" to \"" + c.target + "\" refused: runtimes for this system hold no links");
+    }
+    EXPECT_EQ(listing(temp / "java"), (std::vector<std::string>{"17", "17.download", "17/bin", "17/bin/java"}));
+  });
 }
 
 TEST_P(UnpackTest, MissingArchiveIsIoNamingIt) {
@@ -246,17 +304,29 @@ INSTANTIATE_TEST_SUITE_P(Kinds, UnpackTest,
 TEST(UnpackMessages, RefusalSaysWhyAndNamesTheArchive) {
   TempDir temp;
   const auto archive = temp / "17.download";
-  const std::vector<std::pair<ArchiveKind, std::string>> cases = {
-      {ArchiveKind::tar_gz,
+  const auto escape = ArchiveEntry::file("../x", "");
+  const auto link = ArchiveEntry::symlink("jdk/l", "x");
+  const struct {
+    ArchiveKind kind;
+    platform::Platform platform;
+    ArchiveEntry entry;
+    std::string message;
+  } cases[] = {
+      {ArchiveKind::tar_gz, platform::current_platform(), escape,
        "I/O error at " + archive.string() + ": archive entry would leave the unpack folder"},
-      {ArchiveKind::zip, "bad archive " + archive.string() +
-                             ": entry \"../x\" would be written outside the unpack folder"},
+      {ArchiveKind::zip, platform::current_platform(), escape,
+       "bad archive " + archive.string() + ": entry \"../x\" would be written outside the unpack folder"},
+      {ArchiveKind::tar_gz, platform::windows_x86_64(), link,
+       "I/O error at " + archive.string() + ": archive entry is a link, which runtimes for this system never hold"},
+      {ArchiveKind::zip, platform::windows_x86_64(), link,
+       "bad archive " + archive.string() + ": link \"jdk/l\" to \"x\" refused: runtimes for this system hold no links"},
   };
-  for (const auto& [kind, message] : cases) {
-    write_file(archive, make_archive(kind, {ArchiveEntry::file("../x", "")}));
-    const auto result = core::unpack_runtime_archive(archive, temp / "17", kind);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    write_file(archive, make_archive(c.kind, {c.entry}));
+    const auto result = core::unpack_runtime_archive(archive, temp / "17", c.kind, c.platform);
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error().message(), message);
+    EXPECT_EQ(result.error().message(), c.message);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qm::test {
@@ -20,8 +21,12 @@ struct Layout {
   bool inside;
 };
 
-// Links are made straight on disk, past any entry check, so only the scan judges them.
+// Links are made straight on disk, past any entry check, so only the scan judges them. The scan
+// serves systems whose runtimes hold links; elsewhere every link entry is refused before it.
 TEST(CheckLinksStayInside, ResolvesEveryLinkOnTheWay) {
+  if (!platform::runtime_archive_links_allowed(platform::current_platform())) {
+    GTEST_SKIP() << "this system's runtimes hold no links";
+  }
   const std::vector<Layout> layouts = {
       {"a plain inner link", {{"legal/x/LICENSE", "../base/LICENSE"}}, true},
       {"a dangling inner link", {{"lib/l", "../missing/file"}}, true},

@@ -24,7 +24,7 @@ const GameServices services{"https://meta.invalid", "https://objects.invalid"};
 class AssetIndexFetch : public qm::test::ServedDocument {
  protected:
   const std::string body = qm::test::mojang_document("assets-index-5.json");
-  AssetIndexRef reference{"5", qm::test::sha1_of(body), body.size(), 0, document_url()};
+  AssetIndexRef reference{"5", qm::test::sha1_hex(body), body.size(), 0, document_url()};
   fs::path path = data / "assets/indexes/5.json";
 
   std::expected<AssetIndex, CoreError> fetch() {
@@ -65,14 +65,14 @@ TEST_F(AssetIndexFetch, BodyWithAnotherSha1IsHashMismatchAndTheOldFileStays) {
   ASSERT_NE(mismatch, nullptr) << index.error().message();
   EXPECT_EQ(mismatch->path, path);
   EXPECT_EQ(mismatch->expected, reference.sha1);
-  EXPECT_EQ(mismatch->actual, qm::test::sha1_of(R"({"objects": {}})"));
+  EXPECT_EQ(mismatch->actual, qm::test::sha1_hex(R"({"objects": {}})"));
   EXPECT_EQ(read_file(path), "old");
 }
 
 TEST_F(AssetIndexFetch, InvalidIndexesAreJson) {
   // A saved copy with the right SHA-1 that does not parse is not fetched again.
   write_file(path, "not json");
-  reference.sha1 = qm::test::sha1_of("not json");
+  reference.sha1 = qm::test::sha1_hex("not json");
   serve(body);
   const auto saved = fetch();
   ASSERT_FALSE(saved);
@@ -83,7 +83,7 @@ TEST_F(AssetIndexFetch, InvalidIndexesAreJson) {
   for (const std::string invalid : {R"({"objects": {}, "virtual": "yes"})", R"({"virtual": true})",
                                     R"({"objects": {"a": {"hash": "ab", "size": -1}}})",
                                     R"({"objects": {}, "objects": {}})"}) {
-    reference.sha1 = qm::test::sha1_of(invalid);
+    reference.sha1 = qm::test::sha1_hex(invalid);
     serve(invalid);
     const auto index = fetch();
     ASSERT_FALSE(index) << invalid;

@@ -13,6 +13,7 @@
 #include "desktop/services.hpp"
 #include "desktop/state/state.hpp"
 #include "tests/support/api_fixture.hpp"
+#include "tests/support/desktop/api_commands_fixture.hpp"
 #include "tests/support/fake_http_server.hpp"
 #include "tests/support/qm_invoke_fixture.hpp"
 #include "tests/support/qm_invoke_run.hpp"
@@ -45,8 +46,7 @@ class CommandTableTest : public qm::test::ApiTest {};
 
 TEST_F(CommandTableTest, HoldsExactlyTheNinetyNamesThePageMayCall) {
   ASSERT_EQ(known_names.size(), 90u);
-  auto state = std::make_shared<qm::desktop::AppState>("", std::nullopt, qm::test::direct_http_client(), client,
-                                                       qm::net::ProxyMode::off, qm::desktop::default_services().core);
+  auto state = qm::test::state_over(client);
   const auto table = qm::desktop::build_command_table(state, "0.1.0", nullptr);
   for (const std::string& name : known_names) EXPECT_NE(table.find(name), nullptr) << name;
   EXPECT_EQ(table.size(), known_names.size()) << "the table holds a name the page may not call";

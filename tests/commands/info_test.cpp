@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include "tests/support/desktop/shell_fixture.hpp"
+#include "tests/support/path_texts.hpp"
 #include "tests/support/scoped_env.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -34,7 +37,7 @@ TEST(AppInfo, WithoutADataFolderAnswersNull) {
 }
 
 TEST(AppInfo, UnrepresentableCharactersOfThePathBecomeReplacementCharacters) {
-  DispatchHarness shell(qm::desktop::built_commands(), env_with_data_dir("/home/\xff\xfe/data"));
+  DispatchHarness shell(qm::desktop::built_commands(), env_with_data_dir(qm::test::path_without_text("/home/", "/data")));
   const auto answer = shell.call("app_info", "{}");
   ASSERT_TRUE(std::holds_alternative<Ok>(answer));
   EXPECT_NE(std::get<Ok>(answer).json.find(R"("dataDir":"/home/)"
@@ -70,6 +73,9 @@ TEST(OfflineUuid, DerivesTheUuidOfExactlyTheNicknameOrRefusesIt) {
   }
 }
 
+// The browser is started through xdg-open found on PATH, which these tests replace; on Windows the
+// shell opens it, which platform_windows tests with a stand-in for the shell call.
+#if !defined(_WIN32)
 // A stand-in for xdg-open that writes the count of its arguments and each of them to a file.
 class FakeOpener {
  public:
@@ -97,22 +103,30 @@ class FakeOpener {
   qm::test::ScopedEnv env_;
 };
 
+#endif
+
 Answer open(DispatchHarness& shell, const std::string& url) {
   qm::json::Object args;
   args.insert("url", url);
   return shell.call("open_external", qm::json::to_text(qm::json::Value(args)));
 }
 
-TEST(OpenExternal, RefusesAnythingButATrimmedHttpsAddressWithoutWhiteSpace) {
+TEST(OpenExternal, RefusesAnythingButATrimmedHttpsAddressWithoutWhiteSpaceOrQuotes) {
+#if !defined(_WIN32)
   FakeOpener opener;
+#endif
   DispatchHarness shell;
   const std::string refused[] = {"HTTPS://x", "Https://x", "http://x", "", " \t ", "ftp://x", "https:/x",
-                                 "https://exa mple.com", "https://x\u00a0y", "https://x\u2003y", "mailto:a@b"};
+                                 "https://exa mple.com", "https://x\u00a0y", "https://x\u2003y", "mailto:a@b",
+                                 "https://x\"y", "https://x\u3000y"};
   for (const auto& url : refused)
     EXPECT_EQ(open(shell, url), Answer(CommandError{"launcher", "only https links can be opened"})) << url;
+#if !defined(_WIN32)
   EXPECT_FALSE(opener.started());
+#endif
 }
 
+#if !defined(_WIN32)
 struct OpenCase {
   std::string url;
   std::string handed_over;
@@ -140,5 +154,7 @@ TEST(OpenExternal, ABrowserThatCannotBeStartedIsALauncherError) {
   EXPECT_EQ(open(shell, "https://example.com"),
             Answer(CommandError{"launcher", "could not open the browser: xdg-open was not found on PATH"}));
 }
+
+#endif
 
 }  // namespace

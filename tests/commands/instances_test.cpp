@@ -12,6 +12,7 @@
 #include "core/json/json.hpp"
 #include "desktop/state/session.hpp"
 #include "tests/support/desktop/state_fixture.hpp"
+#include "tests/support/links.hpp"
 
 namespace {
 
@@ -20,6 +21,9 @@ using qm::core::Instance;
 using qm::desktop::Answer;
 using qm::desktop::CommandError;
 using qm::desktop::Ok;
+using qm::test::is_link;
+using qm::test::make_file_link;
+using qm::test::make_folder_link;
 using qm::test::read_file;
 using qm::test::StateFixture;
 using qm::test::TempDir;
@@ -84,6 +88,11 @@ TEST(CreateInstance, RefusesBadNamesAndVersionsBeforeWritingAnything) {
   EXPECT_EQ(create(fixture, "Fine", "../1.20.1"),
             Answer(CommandError{"unknown_version", "unknown Minecraft version: ../1.20.1"}));
   EXPECT_EQ(create(fixture, "", "../1.20.1"), Answer(CommandError{"core", name_message}));
+  // A loader version names a folder or a library path too, and the stored text stays short.
+  EXPECT_EQ(create(fixture, "Fine", "1.20.1", R"({"kind":"forge","version":"../../x"})"),
+            Answer(CommandError{"unsupported_loader", "unsupported loader: bad loader version ../../x"}));
+  EXPECT_EQ(create(fixture, "Fine", std::string(200, '7')),
+            Answer(CommandError{"unknown_version", "unknown Minecraft version: " + std::string(128, '7') + "\u2026"}));
   EXPECT_FALSE(fs::exists(fixture.instance_dir("fine")));
 
   const auto unknown_kind = create(fixture, "Fine", "1.20.1", R"({"kind":"Fabric","version":"1"})");
@@ -215,11 +224,11 @@ TEST(DeleteInstance, RemovesLinksInsideTheFolderWithoutTouchingWhatTheyPointAt) 
   write_file(outside / "mod.jar", "keep me too");
   replied(create(fixture, "Linked"));
   const fs::path game = fixture.instance_dir("linked") / "minecraft";
-  fs::create_directory_symlink(outside / "worlds", game / "saves");
-  fs::create_symlink(outside / "mod.jar", game / "mods" / "mod.jar");
+  make_folder_link(outside / "worlds", game / "saves");
+  make_file_link(outside / "mod.jar", game / "mods" / "mod.jar");
 
   EXPECT_EQ(fixture.call("delete_instance", R"({"instanceId":"linked"})"), Answer(Ok{"null"}));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(fixture.instance_dir("linked"))));
+  EXPECT_FALSE(is_link(fixture.instance_dir("linked")) || fs::exists(fixture.instance_dir("linked")));
   ASSERT_TRUE(fs::exists(outside / "worlds" / "precious" / "level.dat"));
   EXPECT_EQ(read_file(outside / "worlds" / "precious" / "level.dat"), "keep me");
   ASSERT_TRUE(fs::exists(outside / "mod.jar"));
@@ -232,10 +241,10 @@ TEST(DeleteInstance, AnInstanceFolderThatIsALinkLosesOnlyTheLink) {
   write_file(outside / "instance.json", "{}");
   write_file(outside / "minecraft" / "options.txt", "keep");
   fs::create_directories(fixture.data_dir() / "instances");
-  fs::create_directory_symlink(outside.path(), fixture.instance_dir("elsewhere"));
+  make_folder_link(outside.path(), fixture.instance_dir("elsewhere"));
 
   EXPECT_EQ(fixture.call("delete_instance", R"({"instanceId":"elsewhere"})"), Answer(Ok{"null"}));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(fixture.instance_dir("elsewhere"))));
+  EXPECT_FALSE(is_link(fixture.instance_dir("elsewhere")) || fs::exists(fixture.instance_dir("elsewhere")));
   ASSERT_TRUE(fs::exists(outside / "minecraft" / "options.txt"));
   EXPECT_EQ(read_file(outside / "minecraft" / "options.txt"), "keep");
 }

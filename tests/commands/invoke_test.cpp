@@ -3,11 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <ranges>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/fs.hpp"
 #include "core/instances/store.hpp"
+#include "core/java/adoptium.hpp"
 #include "core/json/json.hpp"
 #include "tests/commands/game_fixture.hpp"
 #include "tests/support/qm_invoke_fixture.hpp"
@@ -19,6 +26,7 @@ namespace fs = std::filesystem;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 using testing::StartsWith;
 
 class QmInvoke : public QmInvokeTest {
@@ -59,6 +67,66 @@ TEST_F(QmInvoke, CreatesAnInstanceThenPlaysItPrintingEveryEventBeforeTheGameExit
   EXPECT_TRUE(fake.server.requests_to("/api/v1/auth/join-ticket").empty());
 }
 
+// The whole road on the system the driver runs on: the served version installed with this system's
+// natives and runtime archive, the game started with its classpath joined by this system's
+// separator, its log streamed and its exit reported.
+TEST_F(QmInvoke, PlaysAServedVersionWithThisSystemsNativesRuntimeAndClasspath) {
+  const auto platform = qm::platform::current_platform();
+  const bool windows = platform.os == "windows";
+  const fs::path game_dir = data / "instances" / "vanilla";
+  write_file(game_dir / "fake-game.properties", "exit=3\n");
+
+  const auto played = invoke({"play", R"({"versionId":"1.20.1"})"});
+  EXPECT_EQ(played.exit, 0) << played.err;
+  ASSERT_FALSE(played.lines.empty());
+  EXPECT_EQ(played.lines.back(), R"(ok {"code":3,"crashReport":null})");
+  std::vector<std::string> messages;
+  for (auto line = played.lines.begin(); line + 1 != played.lines.end(); ++line) messages.push_back(line->substr(6));
+  const auto seen = read_events(messages);
+  EXPECT_EQ(kind_runs(seen), (std::vector<std::string>{"install:metadata", "install:files", "install:natives",
+                                                       "install:java", "install:done", "started", "log", "exited"}));
+
+  // The runtime of this system, as its archive kind, unpacked with its own launcher name.
+  const auto asked = fake.server.requests_to("/v3/assets/latest/17/hotspot");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_THAT(asked[0].query, HasSubstr(fmt::format("os={}&architecture={}", core::adoptium_os(platform),
+                                                    core::adoptium_architecture(platform))));
+  EXPECT_THAT(fake.requested_paths(), Contains(windows ? "/java/jre17.zip" : "/java/jre17.tar.gz"));
+  EXPECT_TRUE(fs::is_regular_file(data / "java/17/bin" / qm::platform::java_executable_name(platform)));
+  // This system's natives and no other's; every asset object.
+  const fs::path natives = data / "versions/1.20.1/natives";
+  for (const char* name : {"lwjgl", "lwjgl-glfw", "legacy64"}) {
+    EXPECT_TRUE(fs::is_regular_file(natives / (windows ? fmt::format("{}.dll", name) : fmt::format("lib{}.so", name))))
+        << name;
+  }
+  for (const auto& path : fake.requested_paths()) {
+    for (const auto& foreign : foreign_natives_classifiers(platform)) EXPECT_THAT(path, Not(HasSubstr(foreign)));
+  }
+  std::size_t objects = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(data / "assets/objects")) objects += entry.is_regular_file();
+  EXPECT_EQ(objects, distinct_assets);
+
+  // The game saw every library and then the game jar, each a file, between this system's separators.
+  const auto out = log_lines(seen, "stdout");
+  const auto classpath = std::ranges::find_if(out, [](const std::string& line) { return line.starts_with("classpath "); });
+  ASSERT_NE(classpath, out.end());
+  std::vector<std::string> entries;
+  for (const auto entry : std::views::split(std::string_view(*classpath).substr(10),
+                                            qm::platform::classpath_separator(platform))) {
+    entries.emplace_back(entry.begin(), entry.end());
+  }
+  ASSERT_GT(entries.size(), 10u) << *classpath;
+  for (const auto& entry : entries) {
+    EXPECT_TRUE(fs::is_regular_file(fs::path(std::u8string(entry.begin(), entry.end())))) << entry;
+  }
+  EXPECT_EQ(entries.back(), core::path_text(data / "versions/1.20.1/1.20.1.jar"));
+  EXPECT_THAT(entries, Contains(core::path_text(data / "libraries" / game_guava)));
+  EXPECT_THAT(out, Contains("arg " + core::path_text(game_dir)));
+  EXPECT_EQ(out.back(), "bye");
+  EXPECT_EQ(log_lines(seen, "stderr"), (std::vector<std::string>{"warning one", "warning two"}));
+  EXPECT_EQ(messages.back(), R"({"event":"exited","data":{"code":3,"crashReport":null}})");
+}
+
 TEST_F(QmInvoke, TheServicesFileAlsoPointsTheCommunityApiAndTheUpdateCheckAtItsAddresses) {
   const auto status = invoke({"server_status"});
   EXPECT_EQ(status.exit, 0) << status.err;
@@ -73,7 +141,9 @@ TEST_F(QmInvoke, TheServicesFileAlsoPointsTheCommunityApiAndTheUpdateCheckAtItsA
 
 TEST_F(QmInvoke, ErrorsAndRefusalsHaveTheirOwnLinesAndExitCodes) {
   write_file(temp / "payload.bin", "\x89PNG");
-  const auto missing = (data / "instances/missing/instance.json").string();
+  // The message as the reply's JSON writes it, without its closing quote: the reason follows.
+  auto missing = json::to_json("I/O error at " + core::path_text(data / "instances/missing/instance.json"));
+  missing.pop_back();
   struct Case {
     std::vector<std::string> words;
     int exit;
@@ -82,7 +152,7 @@ TEST_F(QmInvoke, ErrorsAndRefusalsHaveTheirOwnLinesAndExitCodes) {
   const std::vector<Case> cases{
       {{"play_instance", R"({"instanceId":"missing"})"},
        1,
-       R"(error {"code":"disk","message":"I/O error at )" + missing},
+       R"(error {"code":"disk","message":)" + missing},
       // A channel named in the arguments is kept.
       {{"repair_instance", R"({"onEvent":9,"instanceId":"Bad_ID"})"},
        1,
@@ -91,7 +161,7 @@ TEST_F(QmInvoke, ErrorsAndRefusalsHaveTheirOwnLinesAndExitCodes) {
        2,
        "refused invalid args `instanceId` for command `play_instance`: command play_instance missing required key "
        "instanceId"},
-      {{"play_instance", "--bytes", (temp / "payload.bin").string()},
+      {{"play_instance", "--bytes", core::path_text(temp / "payload.bin")},
        2,
        "refused invalid args `instanceId` for command `play_instance`: command play_instance expected a value for "
        "key instanceId but the IPC call used a bytes payload"},

@@ -52,8 +52,7 @@ TEST_F(ModsFolder, ListsJarsAndDisabledJarsByLowerCasedNameAndNothingElse) {
   EXPECT_EQ(list(), Answer(Ok{R"([{"fileName":".jar","enabled":true,"size":0},)"
                               R"({"fileName":"Alpha.jar","enabled":true,"size":1},)"
                               R"({"fileName":"beta.jar","enabled":false,"size":3},)"
-                              R"({"fileName":"charlie.jar","enabled":true,"size":5},)"
-                              R"({"fileName":"folder.jar","enabled":true,"size":0}])"}));
+                              R"({"fileName":"charlie.jar","enabled":true,"size":5}])"}));
 }
 
 TEST_F(ModsFolder, WithoutAModsFolderThereAreNoModsAndAnUnreadableOneIsDisk) {
@@ -128,11 +127,15 @@ TEST_F(ModsFolder, BadInstanceIdsAreRefusedBeforeTheFolderIsLookedAt) {
   }
 }
 
+// A Windows name is UTF-16, and the Windows form of one that is no text, an unpaired surrogate, is a
+// name that Wine cannot give a file: this one is Linux's.
+#if !defined(_WIN32)
 TEST_F(ModsFolder, ANameThatIsNotUnicodeIsListedWithReplacementCharactersAndCannotBeSwitched) {
   write_file(mods() / "caf\xff.jar", "x");
   EXPECT_EQ(list(), Answer(Ok{"[{\"fileName\":\"caf\xEF\xBF\xBD.jar\",\"enabled\":true,\"size\":1}]"}));
   EXPECT_EQ(set("caf\xEF\xBF\xBD.jar", false), Answer(Ok{"null"}));
   EXPECT_EQ(files(), (std::set<std::string>{"caf\xff.jar"}));
 }
+#endif
 
 }  // namespace

@@ -10,9 +10,12 @@
 
 #include <fmt/format.h>
 
+#include "core/fs.hpp"
+#include "core/json/json.hpp"
 #include "desktop/commands/game/game.hpp"
 #include "desktop/state/session.hpp"
 #include "tests/commands/game_fixture.hpp"
+#include "tests/support/path_texts.hpp"
 
 namespace {
 
@@ -83,7 +86,7 @@ TEST_F(GameRefusals, AnInstanceThatCannotBeReadIsReportedBeforeTheGuardEvenWhile
   const std::vector<Case> cases{
       {"Bad_ID", "core", "invalid setting: bad instance id: Bad_ID"},
       {long_id, "core", "invalid setting: bad instance id: " + long_id},
-      {"missing", "disk", "I/O error at " + (fixture.data_dir() / "instances/missing/instance.json").string()},
+      {"missing", "disk", "I/O error at " + qm::core::path_text(fixture.data_dir() / "instances/missing/instance.json")},
       {"broken", "corrupt", "invalid JSON: "},
   };
   const auto guard = GameSessionGuard::take(fixture.state());
@@ -155,7 +158,8 @@ TEST(GameExitReply, WritesTheExitAsJsonAndAPathThatIsNoTextAsTheShellsPlainText)
             Answer(Ok{R"({"code":null,"crashReport":null})"}));
   EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{-1, report}),
             Answer(Ok{R"({"code":-1,"crashReport":")" + report.string() + "\"}"}));
-  EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{1, fs::path("/data/crash-\xff.txt")}),
+  // Refused on Windows too: a lone surrogate written as U+FFFD would name another file.
+  EXPECT_EQ(qm::desktop::game_exit_reply(GameExit{1, qm::test::path_without_text("/data/crash-", ".txt")}),
             Answer(Refusal{"could not write the game's exit: path contains invalid UTF-8 characters"}));
   EXPECT_EQ(qm::desktop::game_exit_reply(std::unexpected(session_busy)), Answer(session_busy));
 }

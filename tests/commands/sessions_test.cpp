@@ -16,9 +16,11 @@
 
 #include <fmt/format.h>
 
+#include "core/fs.hpp"
 #include "core/instances/store.hpp"
 #include "core/json/json.hpp"
 #include "core/settings.hpp"
+#include "platform/utf8_path.hpp"
 #include "tests/commands/game_fixture.hpp"
 
 namespace {
@@ -68,7 +70,7 @@ TEST_F(GameSessions, AnInstanceStartsInItsOwnFolderWithItsOwnMemoryAndLeavesTheL
   EXPECT_EQ(kind_runs(seen), session_kinds);
   const auto out = log_lines(seen, "stdout");
   EXPECT_THAT(out, Contains("jvm -Xmx1536M"));
-  EXPECT_EQ(game_dir_argument(out), (fixture.data_dir() / "instances" / instance.id / "minecraft").string());
+  EXPECT_EQ(game_dir_argument(out), qm::core::path_text(fixture.data_dir() / "instances" / instance.id / "minecraft"));
   EXPECT_FALSE(fixture.state().game_running);
   EXPECT_TRUE(qm::core::read_instance(fixture.data_dir(), instance.id)->last_played);
   EXPECT_FALSE(qm::core::load_settings(fixture.data_dir())->last_version);
@@ -79,7 +81,7 @@ TEST_F(GameSessions, ACopiedInstanceFolderStartsInItselfWhateverIdItsFileNames) 
   const fs::path instances = fixture.data_dir() / "instances";
   fs::copy(instances / original.id, instances / "my-copy", fs::copy_options::recursive);
   EXPECT_EQ(fixture.call("play_instance", instance_args("my-copy")), Answer(Ok{R"({"code":0,"crashReport":null})"}));
-  EXPECT_EQ(game_dir_argument(log_lines(fixture.events(), "stdout")), (instances / "my-copy" / "minecraft").string());
+  EXPECT_EQ(game_dir_argument(log_lines(fixture.events(), "stdout")), qm::core::path_text(instances / "my-copy" / "minecraft"));
 }
 
 TEST_F(GameSessions, APlainVersionRunsInTheSharedVanillaFolderWithTheSettingsMemoryAndIsRemembered) {
@@ -92,11 +94,12 @@ TEST_F(GameSessions, APlainVersionRunsInTheSharedVanillaFolderWithTheSettingsMem
   ASSERT_TRUE(reply);
   const auto& exit = *reply->get<qm::json::Object>();
   EXPECT_EQ(*exit.find("code"), qm::json::Value(3));
-  EXPECT_THAT(*exit.find("crashReport")->get<std::string>(), StartsWith((vanilla / "crash-reports").string() + "/"));
+  EXPECT_EQ(qm::platform::utf8_path(*exit.find("crashReport")->get<std::string>()).parent_path(),
+            vanilla / "crash-reports");
 
   const auto out = log_lines(fixture.events(), "stdout");
   EXPECT_THAT(out, Contains("jvm -Xmx2048M"));
-  EXPECT_EQ(game_dir_argument(out), vanilla.string());
+  EXPECT_EQ(game_dir_argument(out), qm::core::path_text(vanilla));
   EXPECT_EQ(qm::core::load_settings(fixture.data_dir())->last_version, qm::test::game_version);
   EXPECT_FALSE(fs::exists(vanilla / "instance.json"));
   EXPECT_FALSE(fixture.state().game_running);

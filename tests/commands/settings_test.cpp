@@ -162,6 +162,8 @@ TEST(SaveSettings, ArgumentsOfTheWrongShapeAreRefusedBeforeTheCommandRuns) {
     EXPECT_TRUE(std::get<Refusal>(answer).text.starts_with("invalid args `settings` for command `save_settings`: "))
         << std::get<Refusal>(answer).text;
   }
+  EXPECT_EQ(save(fixture, R"({"memoryMb":2048,"memoryMb":3000})"),
+            Answer(Refusal{"invalid args `settings` for command `save_settings`: duplicate field `memoryMb`"}));
   EXPECT_EQ(read_file(fixture.data_dir() / "settings.json"), before);
 }
 

@@ -149,8 +149,7 @@ TEST_F(ReadingCommands, CommentsFallBackToAnAnonymousReadOnlyWhenThereIsNoSessio
     auto tokens = std::make_shared<api::MemoryTokenStore>();
     auto own_client = api::ApiClient::create({{api.base_url()}, direct_http_client(), tokens,
                                               platform::windows_x86_64(), clock.function()});
-    auto own_state = std::make_shared<desktop::AppState>("", std::nullopt, direct_http_client(), own_client,
-                                                         net::ProxyMode::off, desktop::default_services().core);
+    auto own_state = state_over(own_client);
     DispatchHarness own(desktop::CommandTable(desktop::comment_commands(own_state)));
     if (c.start == Start::stored_token_only) tokens->save_refresh_token("refresh-1");
     if (c.start == Start::signed_in) api::set_session(*own_client, session("access-1", "refresh-1"));
@@ -228,8 +227,7 @@ TEST_F(ReadingCommands, CommentPagesThatBreakTheRecordFailWithDecode) {
     auto own_client = api::ApiClient::create({{api.base_url()}, direct_http_client(),
                                               std::make_shared<api::MemoryTokenStore>(), platform::windows_x86_64(),
                                               clock.function()});
-    auto own_state = std::make_shared<desktop::AppState>("", std::nullopt, direct_http_client(), own_client,
-                                                         net::ProxyMode::off, desktop::default_services().core);
+    auto own_state = state_over(own_client);
     DispatchHarness own(desktop::CommandTable(desktop::comment_commands(own_state)));
     api.answer(comments_path, Answer::with_body(200, c.body));
     const auto reply = own.call("news_comments", R"({"newsId":")" + post_id + R"(","limit":20,"offset":0})");

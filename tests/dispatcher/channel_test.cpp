@@ -39,6 +39,41 @@ TEST(EventQueue, KeepsEachSendersOrderAcrossChannelsAndThreads) {
   EXPECT_EQ(queue->drain([](const ChannelMessage&) {}), 0u);
 }
 
+TEST(EventQueue, ABatchGoesInWholeInItsOrderAndWakesOnce) {
+  auto queue = std::make_shared<EventQueue>();
+  int wakes = 0;
+  queue->set_wake([&] { ++wakes; });
+  QueuedChannel logs(ChannelId{2}, queue);
+  QueuedChannel other(ChannelId{5}, queue);
+  constexpr int per_batch = 1000;
+  std::vector<std::vector<std::string>> batches(4);
+  for (int b = 0; b < 4; ++b)
+    for (int i = 0; i < per_batch; ++i) batches[b].push_back(std::to_string(b * per_batch + i));
+  {
+    std::jthread single([&] {
+      for (int i = 0; i < per_batch; ++i) ASSERT_TRUE(other.send("single"));
+    });
+    for (auto& batch : batches) ASSERT_TRUE(logs.send_all(std::move(batch)));
+  }
+  ASSERT_TRUE(logs.send_all({}));
+  const auto taken = queue->take();
+  ASSERT_EQ(taken.size(), std::size_t{5 * per_batch});
+  // Another sender's messages fall between batches, never inside one.
+  std::vector<std::string> batched;
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    if (taken[i].channel.value != 2) continue;
+    if (batched.size() % per_batch != 0) {
+      EXPECT_EQ(taken[i - 1].channel.value, 2u) << i;
+    }
+    batched.push_back(taken[i].json);
+  }
+  for (int i = 0; i < 4 * per_batch; ++i) EXPECT_EQ(batched[i], std::to_string(i));
+  EXPECT_EQ(wakes, 1);
+  queue->close();
+  EXPECT_FALSE(logs.send_all({"late"}));
+  EXPECT_TRUE(queue->take().empty());
+}
+
 TEST(EventQueue, GameEventsGoOutAsTheirJson) {
   auto queue = std::make_shared<EventQueue>();
   QueuedChannel channel(ChannelId{4}, queue);

@@ -81,6 +81,35 @@ TEST(Dispatcher, ArgumentsThatCannotBeReadAreRefusedWithTheShellsText) {
   EXPECT_TRUE(shell.events().empty()) << "a refused command must not run";
 }
 
+TEST(Dispatcher, AKeyGivenTwiceInAnArgumentIsRefusedWithTheReadersText) {
+  DispatchHarness shell(qm::test::table_with_test_commands());
+  const RefusalCase twice[] = {
+      {"offline_uuid", JsonPayload{R"({"nickname":"Notch","nickname":"jeb_"})"},
+       "invalid args `nickname` for command `offline_uuid`: duplicate field `nickname`"},
+      {"set_mod", JsonPayload{R"({"instanceId":"a","fileName":"a.jar","enabled":true,"enabled":true})"},
+       "invalid args `enabled` for command `set_mod`: duplicate field `enabled`"},
+      {"echo_value", JsonPayload{R"({"value":{"memoryMb":2048,"memoryMb":3000}})"},
+       "invalid args `value` for command `echo_value`: duplicate field `memoryMb`"},
+      {"echo_value", JsonPayload{R"({"value":[1,{"x":{"b":1,"c":2,"b":1}}]})"},
+       "invalid args `value` for command `echo_value`: duplicate field `b`"},
+  };
+  for (const auto& c : twice) EXPECT_EQ(shell.call(c.command, c.payload), refused(c.text)) << c.text;
+
+  struct Accepted {
+    std::string command;
+    std::string payload;
+    std::string answer;
+  };
+  const Accepted accepted[] = {
+      // Read in byte order as before; one key in two objects is no repeat.
+      {"echo_value", R"({"value":{"b":{"a":1},"a":{"d":1,"c":[{"a":2}]}}})", R"({"a":{"c":[{"a":2}],"d":1},"b":{"a":1}})"},
+      // Keys a command does not read are not looked at.
+      {"offline_uuid", R"({"nickname":"Notch","x":1,"x":2})",
+       R"({"nickname":"Notch","offlineUuid":"b50ad385-829d-3141-a216-7e7d7539ba7f"})"},
+  };
+  for (const auto& c : accepted) EXPECT_EQ(shell.call(c.command, c.payload), Answer(Ok{c.answer})) << c.payload;
+}
+
 TEST(Dispatcher, OptionalArgumentNullAndAbsentBothArriveAsAbsent) {
   DispatchHarness shell(qm::test::table_with_test_commands());
   EXPECT_EQ(shell.call("echo_memory", R"({"memoryMb":null,"instanceId":"a"})"), Answer(Ok{"null"}));

@@ -29,6 +29,8 @@ inline std::vector<desktop::Command> test_commands() {
                 return label;
               },
               arg<std::string>("label"), events_arg()),
+      command("echo_value", Runs::on_pool, [](const CommandEnv&, const json::Value& value) { return value; },
+              arg<json::Value>("value")),
       command("refuse", Runs::on_pool,
               [](const CommandEnv&) -> CommandResult<void> { return std::unexpected(launcher_error("no")); }),
       command("explode", Runs::on_pool,

@@ -12,19 +12,16 @@
 
 #include "core/download/files/body_writer.hpp"
 #include "core/download/digest.hpp"
-#include "tests/download/leftovers.hpp"
+#include "tests/support/digests.hpp"
+#include "tests/support/part_files.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
 
+using qm::test::sha1_hex;
+
 using namespace qm::core;
 namespace fs = std::filesystem;
-
-std::string sha1_of(std::string_view bytes) {
-  Digest digest(HashAlgorithm::sha1);
-  digest.update(bytes);
-  return digest.finish_hex();
-}
 
 std::string body_of(std::size_t size, char seed) {
   std::string body(size, '\0');
@@ -98,7 +95,7 @@ TEST_F(Writer, InterleavedBodiesEachArriveWholeAndInOrder) {
       ASSERT_TRUE(written[i].write(std::string_view(bodies[i]).substr(offset, chunk)));
     }
   }
-  for (std::size_t i = 0; i < bodies.size(); ++i) written[i].finish(sha1_of(bodies[i]));
+  for (std::size_t i = 0; i < bodies.size(); ++i) written[i].finish(sha1_hex(bodies[i]));
   wakes.wait_for(static_cast<int>(bodies.size()));
 
   for (std::size_t i = 0; i < bodies.size(); ++i) {
@@ -119,9 +116,9 @@ TEST_F(Writer, VerdictPlacesOnlyTheExpectedDigest) {
     bool placed;
   };
   const Case cases[] = {
-      {"matching", "the body", sha1_of("the body"), true},
-      {"empty", "", sha1_of(""), true},
-      {"wrong", "another body", sha1_of("the body"), false},
+      {"matching", "the body", sha1_hex("the body"), true},
+      {"empty", "", sha1_hex(""), true},
+      {"wrong", "another body", sha1_hex("the body"), false},
   };
   int finished = 0;
   for (const auto& c : cases) {
@@ -144,7 +141,7 @@ TEST_F(Writer, VerdictPlacesOnlyTheExpectedDigest) {
       const auto* mismatch = verdict->error().get<err::HashMismatch>();
       ASSERT_NE(mismatch, nullptr) << verdict->error().message();
       EXPECT_EQ(mismatch->path, target);
-      EXPECT_EQ(mismatch->actual, sha1_of(c.body));
+      EXPECT_EQ(mismatch->actual, sha1_hex(c.body));
       EXPECT_EQ(qm::test::read_file(target), "old content");
     }
     EXPECT_TRUE(qm::test::part_files_of(target).empty());
@@ -155,7 +152,7 @@ TEST_F(Writer, NoVerdictBeforeFinish) {
   auto body = start(dir / "open");
   ASSERT_TRUE(body.write(std::string("part of it")));
   auto other = start(dir / "other");
-  other.finish(sha1_of(""));
+  other.finish(sha1_hex(""));
   wakes.wait_for(1);
   EXPECT_FALSE(body.verdict().has_value());
 }
@@ -169,7 +166,7 @@ TEST_F(Writer, AbandonedBodyLeavesNoFile) {
   }
   // Bodies are handled in order, so the abandoned one is gone once a later one has its verdict.
   auto later = start(dir / "later");
-  later.finish(sha1_of(""));
+  later.finish(sha1_hex(""));
   wakes.wait_for(1);
   EXPECT_TRUE(qm::test::part_files_of(target).empty());
   EXPECT_EQ(qm::test::read_file(target), "old content");
@@ -181,7 +178,7 @@ TEST_F(Writer, WriteFailureComesBackToTheNextWriteAndTheVerdict) {
   auto body = start(target, full_disk);
   ASSERT_TRUE(body.write(body_of(100'000, 'f'))) << "the writer has not met the failure yet";
   auto later = start(dir / "later");
-  later.finish(sha1_of(""));
+  later.finish(sha1_hex(""));
   wakes.wait_for(1);
 
   const auto refused = body.write(std::string("more"));
@@ -191,7 +188,7 @@ TEST_F(Writer, WriteFailureComesBackToTheNextWriteAndTheVerdict) {
   EXPECT_EQ(io->error, std::errc::no_space_on_device);
   EXPECT_EQ(io->path.parent_path(), dir.path());
 
-  body.finish(sha1_of(""));
+  body.finish(sha1_hex(""));
   wakes.wait_for(2);
   const auto verdict = body.verdict();
   ASSERT_TRUE(verdict.has_value());
@@ -210,7 +207,7 @@ TEST(WriterStop, DroppingTheWriterRemovesEveryUnplacedFile) {
       bodies.push_back(writer.start(BodyFile(dir / std::to_string(i), HashAlgorithm::sha1, plain)));
       ASSERT_TRUE(bodies.back().write(body_of(700'000, 'd')));
     }
-    bodies[0].finish(sha1_of(body_of(700'000, 'd')));
+    bodies[0].finish(sha1_hex(body_of(700'000, 'd')));
   }
   bodies.clear();
   for (const auto& entry : fs::directory_iterator(dir.path())) {

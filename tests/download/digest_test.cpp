@@ -5,19 +5,18 @@
 #include <string>
 
 #include "core/download/digest.hpp"
+#include "tests/support/digests.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/links.hpp"
 
 namespace {
+
+using qm::test::upper;
 
 using qm::core::file_matches_hash;
 
 constexpr const char* abc_sha1 = "a9993e364706816aba3e25717850c26c9cd0d89d";
 constexpr const char* abc_sha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 TEST(FileMatchesHash, ChoosesTheDigestByLengthAndIgnoresCase) {
   qm::test::TempDir dir;
@@ -68,14 +67,18 @@ TEST(FileMatchesHash, AbsentOrNonRegularPathsAreFalse) {
   EXPECT_EQ(file_matches_hash(dir / "file" / "below", abc_sha1), false);
 }
 
+// A metadata failure other than a missing file: a link to itself. On Windows mingw's library reads
+// every failure as a missing file, and Wine enforces no permissions, so there is none to make.
+#if !defined(_WIN32)
 TEST(FileMatchesHash, MetadataFailureIsIoWithThePath) {
   qm::test::TempDir dir;
-  std::filesystem::create_symlink("loop", dir / "loop");
+  qm::test::make_file_link("loop", dir / "loop");
   auto result = file_matches_hash(dir / "loop", abc_sha1);
   ASSERT_FALSE(result);
   const auto* io = result.error().get<qm::core::err::Io>();
   ASSERT_NE(io, nullptr);
   EXPECT_EQ(io->path, dir / "loop");
 }
+#endif
 
 }  // namespace

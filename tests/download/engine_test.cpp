@@ -8,38 +8,31 @@
 #include <string>
 #include <thread>
 #include <atomic>
+#include <csignal>
+#include <limits>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "core/download/download.hpp"
 #include "core/mirrors.hpp"
-#include "tests/download/leftovers.hpp"
+#include "tests/support/digests.hpp"
+#include "tests/support/part_files.hpp"
 #include "tests/support/fake_http_server.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/links.hpp"
 
 namespace {
+
+using qm::test::sha1_hex;
+using qm::test::sha256_hex;
+using qm::test::upper;
 
 using namespace qm::core;
 using namespace std::chrono_literals;
 using qm::test::Answer;
 namespace fs = std::filesystem;
-
-std::string sha1_of(std::string_view body) {
-  Digest digest(HashAlgorithm::sha1);
-  digest.update(body);
-  return digest.finish_hex();
-}
-
-std::string sha256_of(std::string_view body) {
-  Digest digest(HashAlgorithm::sha256);
-  digest.update(body);
-  return digest.finish_hex();
-}
-
-std::string upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string body_of(std::size_t size, char seed) {
   std::string body(size, '\0');
@@ -72,7 +65,7 @@ class Download : public ::testing::Test {
     return item(name, body);
   }
   DownloadItem item(const std::string& name, const std::string& body) {
-    return {server.url("/" + name), dir / "files" / name, sha1_of(body), body.size()};
+    return {server.url("/" + name), dir / "files" / name, sha1_hex(body), body.size()};
   }
 
   qm::test::FakeHttpServer server;
@@ -99,8 +92,8 @@ TEST_F(Download, ReplacesAStaleFileAndReportsIt) {
 
 TEST_F(Download, DigestFollowsTheHashLengthInAnyCase) {
   const std::string body = body_of(70'000, 'h');
-  const std::string hashes[] = {sha1_of(body), upper(sha1_of(body)), sha256_of(body),
-                                upper(sha256_of(body))};
+  const std::string hashes[] = {sha1_hex(body), upper(sha1_hex(body)), sha256_hex(body),
+                                upper(sha256_hex(body))};
   server.answer("/h.bin", Answer::with_body(200, body));
   for (const auto& hash : hashes) {
     const DownloadItem wanted{server.url("/h.bin"), dir / hash, hash, body.size()};
@@ -142,7 +135,7 @@ TEST_F(Download, WrongBodyIsTriedThreeTimesWithDoublingPauses) {
   ASSERT_NE(mismatch, nullptr) << result.error().message();
   EXPECT_EQ(mismatch->path, wanted.path);
   EXPECT_EQ(mismatch->expected, wanted.hash);
-  EXPECT_EQ(mismatch->actual, sha1_of("not what was promised"));
+  EXPECT_EQ(mismatch->actual, sha1_hex("not what was promised"));
   EXPECT_GE(elapsed, 1400ms);
   ASSERT_EQ(arrivals.size(), 3u);
   EXPECT_GE(arrivals[1] - arrivals[0], 450ms);
@@ -216,7 +209,7 @@ TEST_F(Download, TriesEveryMirrorCandidateWithinAnAttemptAndMarksTheOneThatAnswe
       build_mirror_table(refusing.base_url() + "/=" + server.base_url() + "/");
   const std::string body = "mirrored";
   server.answer("/m.bin", Answer::with_body(200, body));
-  const DownloadItem wanted{refusing.base_url() + "/m.bin", dir / "m.bin", sha1_of(body),
+  const DownloadItem wanted{refusing.base_url() + "/m.bin", dir / "m.bin", sha1_hex(body),
                             body.size()};
   qm::test::LogCapture log;
 
@@ -228,6 +221,33 @@ TEST_F(Download, TriesEveryMirrorCandidateWithinAnAttemptAndMarksTheOneThatAnswe
   EXPECT_EQ(warnings[0].field("attempt"), "1");
   // The host that answered is tried first from now on.
   EXPECT_EQ(candidates(table, wanted.url).front().url, server.url("/m.bin"));
+}
+
+TEST_F(Download, ClientErrorOfOneHostMovesOnToTheNextWithinTheSameAttempt) {
+  for (const int status : {403, 404, 410}) {
+    SCOPED_TRACE(status);
+    const std::string refusing = "/refusing" + std::to_string(status) + "/";
+    const std::string serving = "/serving" + std::to_string(status) + "/";
+    const MirrorTable table = build_mirror_table(server.url(refusing) + "=" + server.url(serving));
+    const std::string body = "on the mirror " + std::to_string(status);
+    server.answer(refusing + "m.bin", Answer::with_body(status, "no"));
+    server.answer(serving + "m.bin", Answer::with_body(200, body));
+    const DownloadItem wanted{server.url(refusing + "m.bin"), dir / std::to_string(status), sha1_hex(body),
+                              body.size()};
+    qm::test::LogCapture log;
+
+    // One attempt only: the mirror must be asked within it.
+    auto result = download_file(options_with(1ms, 8, 1, &table), wanted);
+
+    ASSERT_TRUE(result) << result.error().message();
+    EXPECT_EQ(qm::test::read_file(wanted.path), body);
+    EXPECT_EQ(server.requests_to(refusing + "m.bin").size(), 1u);
+    auto warnings = download_events(log, qm::log::Level::warn);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].field("url"), wanted.url);
+    EXPECT_EQ(warnings[0].field("attempt"), "1");
+    EXPECT_EQ(candidates(table, wanted.url).front().url, server.url(serving + "m.bin"));
+  }
 }
 
 TEST_F(Download, NeverRunsMoreThanParallelTransfers) {
@@ -315,10 +335,33 @@ TEST_F(Download, FirstFailureEndsEverythingAndStartsNothingMore) {
   }
 }
 
+TEST_F(Download, ByteCountsOfHugeDeclaredSizesStopAtTheLargestCountInsteadOfWrapping) {
+  constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+  std::vector<DownloadItem> items;
+  for (const std::uint64_t size : {most - 10, std::uint64_t{100}, most}) {
+    const std::string body = "declared " + std::to_string(size);
+    DownloadItem present = item("huge" + std::to_string(items.size()), body);
+    present.size = size;
+    qm::test::write_file(present.path, body);
+    items.push_back(present);
+  }
+
+  ASSERT_TRUE(download_all(items, options_with(1ms, 1), record));
+
+  ASSERT_EQ(reports.size(), 3u);
+  for (const auto& report : reports) {
+    EXPECT_EQ(report.total_bytes, most);
+    EXPECT_LE(report.done_bytes, report.total_bytes);
+  }
+  EXPECT_EQ(reports[0].done_bytes, most - 10);
+  EXPECT_EQ(reports[1].done_bytes, most);
+  EXPECT_EQ(reports[2].done_bytes, most);
+}
+
 TEST_F(Download, CurrentFileCostsNoRequest) {
   const std::string body = "already here";
   DownloadItem present = item("present.bin", body);
-  present.hash = upper(sha256_of(body));
+  present.hash = upper(sha256_hex(body));
   qm::test::write_file(present.path, body);
 
   ASSERT_TRUE(download_all({present}, options_with(1ms), record));
@@ -328,10 +371,13 @@ TEST_F(Download, CurrentFileCostsNoRequest) {
   EXPECT_EQ(reports[0].done_bytes, body.size());
 }
 
+// A target whose metadata cannot be read: a link to itself. On Windows mingw's library reads every
+// failure as a missing file, and Wine enforces no permissions, so there is none to make.
+#if !defined(_WIN32)
 TEST_F(Download, UnreadableTargetEndsTheCallWithoutARequest) {
   auto wanted = serve("loop", "x");
   fs::create_directories(wanted.path.parent_path());
-  fs::create_symlink(wanted.path.filename(), wanted.path);
+  qm::test::make_file_link(wanted.path.filename(), wanted.path);
 
   auto result = download_all({wanted}, options_with(1ms), record);
 
@@ -341,6 +387,7 @@ TEST_F(Download, UnreadableTargetEndsTheCallWithoutARequest) {
   EXPECT_EQ(io->path, wanted.path);
   EXPECT_TRUE(server.requests().empty());
 }
+#endif
 
 TEST_F(Download, EmptyListSucceedsWithoutReports) {
   ASSERT_TRUE(download_all({}, options_with(1ms), record));
@@ -389,7 +436,7 @@ TEST_F(Download, FolderRemovedAfterAFailedAttemptIsMadeAgain) {
     fs::remove_all(folder);
     return Answer::with_body(503, "busy");
   });
-  const DownloadItem wanted{server.url("/gone.bin"), folder / "gone.bin", sha1_of(body), body.size()};
+  const DownloadItem wanted{server.url("/gone.bin"), folder / "gone.bin", sha1_hex(body), body.size()};
 
   auto result = download_file(options_with(1ms), wanted);
 
@@ -431,6 +478,57 @@ TEST_F(Download, SinkWriteFailureEndsTheFetchAndLeavesTheTarget) {
   const auto* io = result.error().get<err::Io>();
   ASSERT_NE(io, nullptr) << result.error().message();
   EXPECT_EQ(io->error, std::errc::no_space_on_device);
+  EXPECT_EQ(qm::test::read_file(wanted.path), "old content");
+  EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
+}
+
+// Files of this process stop growing at `limit` bytes, as on a disk that has just filled up. The
+// test's own thread and the download's writer are all that write files meanwhile.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) : previous_handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+  void (*previous_handler_)(int);
+};
+
+TEST_F(Download, LocalFileThatCannotBeWrittenEndsTheItemAtOnceWithThatError) {
+  const MirrorTable table = build_mirror_table(server.url("/first/") + "=" + server.url("/second/"));
+  const std::string body = body_of(1'000'000, 'f');
+  server.answer("/first/full.bin", Answer::with_body(200, body));
+  server.answer("/second/full.bin", Answer::with_body(200, body));
+  const DownloadItem wanted{server.url("/first/full.bin"), dir / "files" / "full.bin", sha1_hex(body), body.size()};
+  qm::test::write_file(wanted.path, "old content");
+
+  std::expected<void, CoreError> result;
+  {
+    const FileSizeLimit full_disk(64 * 1024);
+    result = download_all({wanted}, options_with(1ms, 8, 3, &table), record);
+  }
+
+  ASSERT_FALSE(result);
+  const auto* io = result.error().get<err::Io>();
+  ASSERT_NE(io, nullptr) << result.error().message();
+  EXPECT_EQ(io->error, std::errc::file_too_large);
+  EXPECT_EQ(io->path.parent_path(), wanted.path.parent_path());
+  EXPECT_TRUE(io->path.filename().string().starts_with("full.bin.")) << io->path;
+  EXPECT_EQ(result.error().message(),
+            "I/O error at " + io->path.string() + ": " + std::make_error_code(std::errc::file_too_large).message());
+  // No other host and no other attempt: the disk is the same for all of them.
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_TRUE(reports.empty());
   EXPECT_EQ(qm::test::read_file(wanted.path), "old content");
   EXPECT_TRUE(qm::test::part_files_of(wanted.path).empty());
 }

@@ -10,11 +10,14 @@
 
 #include "core/download/download.hpp"
 #include "core/mirrors.hpp"
-#include "tests/download/leftovers.hpp"
+#include "tests/support/digests.hpp"
+#include "tests/support/part_files.hpp"
 #include "tests/support/fake_http_server.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace {
+
+using qm::test::sha1_hex;
 
 using namespace qm::core;
 using namespace std::chrono_literals;
@@ -22,12 +25,6 @@ using qm::test::Answer;
 namespace fs = std::filesystem;
 
 const std::string body(120'000, 'b');
-
-std::string sha1_of(std::string_view bytes) {
-  Digest digest(HashAlgorithm::sha1);
-  digest.update(bytes);
-  return digest.finish_hex();
-}
 
 // The head and `sent` bytes of the body, then silence far longer than the client's bound.
 Answer stalling_after(std::uint64_t sent) {
@@ -47,7 +44,7 @@ class DownloadStall : public ::testing::Test {
   }
 
   DownloadItem item(const qm::test::FakeHttpServer& from) {
-    return {from.url("/s.bin"), dir / "files" / "s.bin", sha1_of(body), body.size()};
+    return {from.url("/s.bin"), dir / "files" / "s.bin", sha1_hex(body), body.size()};
   }
 
   qm::test::FakeHttpServer server;

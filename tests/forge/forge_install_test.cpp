@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "core/fs.hpp"
 #include "core/json/json.hpp"
 #include "core/forge/forge.hpp"
 #include "core/forge/maven_sha1.hpp"
@@ -103,7 +104,7 @@ class ForgeInstallTest : public testing::Test {
 
   ForgeInstall forge_1_20_1() const {
     return {.data_dir = data.path(), .game_version = "1.20.1", .loader = MavenLoader::forge,
-            .loader_version = "47.2.0", .java = test_java, .platform = qm::platform::linux_x86_64(), .parallel = 0};
+            .loader_version = "47.2.0", .java = test_java(), .platform = qm::platform::current_platform(), .parallel = 0};
   }
 
   fs::path version_dir() const { return data / "versions" / "forge-1.20.1-47.2.0"; }
@@ -146,7 +147,7 @@ TEST_F(ForgeInstallTest, InstallsEndToEndAndIsRecognisedWithoutNetworkNextTime) 
   EXPECT_EQ(log(), "one\ntwo\nthree\n");
   EXPECT_EQ(read_file(data / "out" / "a.txt"), "hello");
   // The data file was extracted into the work folder for the processors, which is gone now.
-  EXPECT_EQ(split_lines(read_file(data / "record.txt")).at(2), (version_dir() / "installer/data/client.lzma").string());
+  EXPECT_EQ(split_lines(read_file(data / "record.txt")).at(2), path_text(version_dir() / "installer/data/client.lzma"));
 
   EXPECT_EQ(read_file(document()), version_json());
   EXPECT_EQ(read_file(marker()), "ok");

@@ -2,10 +2,12 @@
 
 #include "core/forge/processor_variables.hpp"
 #include "core/forge/processor_text.hpp"
+#include "tests/support/path_texts.hpp"
 
 namespace {
 
 using namespace qm::core;
+using qm::test::native_text;
 namespace fs = std::filesystem;
 
 const fs::path data_dir = "/data";
@@ -22,11 +24,11 @@ TEST(ProcessorVariables, HoldTheFixedSixBeforeTheData) {
   const auto variables = variables_of({});
   const ProcessorVariables expected{
       {"SIDE", "client"},
-      {"MINECRAFT_JAR", "/data/versions/1.20.1/1.20.1.jar"},
+      {"MINECRAFT_JAR", native_text("/data/versions/1.20.1/1.20.1.jar")},
       {"MINECRAFT_VERSION", "1.20.1"},
-      {"ROOT", "/data"},
-      {"INSTALLER", installer.string()},
-      {"LIBRARY_DIR", "/data/libraries"},
+      {"ROOT", native_text("/data")},
+      {"INSTALLER", qm::core::path_text(installer)},
+      {"LIBRARY_DIR", native_text("/data/libraries")},
   };
   EXPECT_EQ(variables, expected);
 
@@ -47,11 +49,11 @@ TEST(ProcessorVariables, ConvertEachKindOfDataValue) {
       {"''", ""},
       {"'", "'"},
       {"'open", "'open"},
-      {"/data/client.lzma", (work_dir / "data/client.lzma").string()},
+      {"/data/client.lzma", qm::core::path_text(work_dir / "data/client.lzma")},
       {"[net.minecraft:client:1.20.1-20230612.114412:srg]",
-       "/data/libraries/net/minecraft/client/1.20.1-20230612.114412/client-1.20.1-20230612.114412-srg.jar"},
+       native_text("/data/libraries/net/minecraft/client/1.20.1-20230612.114412/client-1.20.1-20230612.114412-srg.jar")},
       {"[de.oceanlabs.mcp:mcp_config:1.20.1:mappings@txt]",
-       "/data/libraries/de/oceanlabs/mcp/mcp_config/1.20.1/mcp_config-1.20.1-mappings.txt"},
+       native_text("/data/libraries/de/oceanlabs/mcp/mcp_config/1.20.1/mcp_config-1.20.1-mappings.txt")},
       {"[only:two]", ""},
       {"[", "["},
       {"plain {ROOT}", "plain {ROOT}"},
@@ -66,7 +68,7 @@ TEST(ResolveArgument, ReplacesKnownVariablesAndCoordinatesOnly) {
   const auto variables = variables_of({{"LOOP", {"{SIDE}"}}, {"SLIM", {"[net.minecraft:client:1:slim]"}}});
   const std::pair<const char*, std::string> cases[] = {
       {"{MINECRAFT_VERSION}", "1.20.1"},
-      {"--input={MINECRAFT_JAR}!", "--input=/data/versions/1.20.1/1.20.1.jar!"},
+      {"--input={MINECRAFT_JAR}!", "--input=" + native_text("/data/versions/1.20.1/1.20.1.jar") + "!"},
       {"{UNKNOWN}", "{UNKNOWN}"},
       {"{side}", "{side}"},
       {"a{SIDE", "a{SIDE"},
@@ -74,9 +76,9 @@ TEST(ResolveArgument, ReplacesKnownVariablesAndCoordinatesOnly) {
       {"}{SIDE}{", "}client{"},
       {"no braces", "no braces"},
       {"{LOOP}", "{SIDE}"},
-      {"{SLIM}", "/data/libraries/net/minecraft/client/1/client-1-slim.jar"},
+      {"{SLIM}", native_text("/data/libraries/net/minecraft/client/1/client-1-slim.jar")},
       {"[net.minecraftforge:forge:1.20.1-47.2.0:client]",
-       "/data/libraries/net/minecraftforge/forge/1.20.1-47.2.0/forge-1.20.1-47.2.0-client.jar"},
+       native_text("/data/libraries/net/minecraftforge/forge/1.20.1-47.2.0/forge-1.20.1-47.2.0-client.jar")},
       {"[only:two]", "[only:two]"},
       {"[{SIDE}]", "[client]"},
       {"", ""},

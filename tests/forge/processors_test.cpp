@@ -5,8 +5,10 @@
 #include <cctype>
 
 #include "core/download/digest.hpp"
+#include "core/fs.hpp"
 #include "core/forge/processor_text.hpp"
 #include "core/forge/processors.hpp"
+#include "tests/support/digests.hpp"
 #include "tests/support/installer_jars.hpp"
 #include "tests/support/java_processor.hpp"
 #include "tests/support/runtime_helpers.hpp"
@@ -19,11 +21,6 @@ using namespace qm::test;
 namespace fs = std::filesystem;
 
 constexpr const char* processor_coordinate = "qm.test:processor:1.0";
-
-std::string upper(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string processors_event(std::uint64_t done, std::uint64_t total) {
   return fmt::format(R"({{"event":"install","data":{{"stage":"processors","done":{},"total":{}}}}})", done, total);
@@ -50,7 +47,7 @@ class Processors : public testing::Test {
   std::expected<void, CoreError> run_one(const Processor& p) const { return run_processor(run, p, variables); }
 
   TempDir dir;
-  ProcessorRun run{dir.path(), test_java, qm::platform::linux_x86_64()};
+  ProcessorRun run{dir.path(), test_java(), qm::platform::current_platform()};
   ProcessorVariables variables;
 };
 
@@ -100,7 +97,7 @@ TEST_F(Processors, ReadMainClassNeedsAManifestWithAMainClassLine) {
                                                                                "META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n")}));
   const auto no_main = read_main_class(plain);
   ASSERT_FALSE(no_main);
-  EXPECT_EQ(no_main.error().message(), fmt::format("unsupported loader: no Main-Class in {}", plain.string()));
+  EXPECT_EQ(no_main.error().message(), fmt::format("unsupported loader: no Main-Class in {}", path_text(plain)));
 
   const auto latin = put_jar(dir / "latin.jar", make_archive(ArchiveKind::zip, {ArchiveEntry::file(
                                                                                "META-INF/MANIFEST.MF", "Main-Class: Caf\xE9\n")}));
@@ -119,12 +116,12 @@ TEST_F(Processors, RunsJavaInTheDataFolderWithTheClasspathAndResolvedArguments) 
   ASSERT_TRUE(ran) << ran.error().message();
   const auto lines = split_lines(read_file(dir / "record.txt"));
   const std::vector<std::string> expected{
-      dir.path().string(),
-      fmt::format("{}:{}", library("qm/test/processor/1.0/processor-1.0.jar").string(),
-                  library("qm/test/helper/2.0/helper-2.0.jar").string()),
+      path_text(dir.path()),
+      fmt::format("{}{}{}", path_text(library("qm/test/processor/1.0/processor-1.0.jar")),
+                  qm::platform::classpath_separator(run.platform), path_text(library("qm/test/helper/2.0/helper-2.0.jar"))),
       "1.20.1",
-      (dir / "work" / "out.txt").string(),
-      library("qm/test/helper/2.0/helper-2.0.jar").string(),
+      path_text(dir / "work" / "out.txt"),
+      path_text(library("qm/test/helper/2.0/helper-2.0.jar")),
       "{NOPE}",
       "[two:parts]",
   };
@@ -194,7 +191,7 @@ TEST_F(Processors, FailuresBeforeJavaStarts) {
   ASSERT_FALSE(not_started);
   ASSERT_TRUE(not_started.error().is<err::LaunchFailed>());
   EXPECT_TRUE(not_started.error().message().starts_with(
-      fmt::format("could not start the game: {}: ", no_java.java.string())))
+      fmt::format("could not start the game: {}: ", path_text(no_java.java))))
       << not_started.error().message();
 }
 

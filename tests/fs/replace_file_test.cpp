@@ -58,8 +58,8 @@ TEST(UniqueTempPath, NeverRepeatsAcrossThreads) {
 TEST(ReplaceFile, ReplacesTheWholeFileAndLeavesNoTemporary) {
   TempDir dir;
   const auto target = dir / "nested" / "doc.json";
-  ASSERT_TRUE(replace_file(target, "a much longer first text"));
-  ASSERT_TRUE(replace_file(target, "short"));
+  ASSERT_TRUE(replace_file(target, "a much longer first text", Durability::cached));
+  ASSERT_TRUE(replace_file(target, "short", Durability::flushed));
   EXPECT_EQ(qm::test::read_file(target), "short");
   EXPECT_EQ(names_in(dir / "nested"), std::vector<std::string>{"doc.json"});
 }
@@ -68,7 +68,7 @@ TEST(ReplaceFile, LeavesAFileWithTheOldFixedTemporaryNameAlone) {
   TempDir dir;
   const auto target = dir / "instance.json";
   qm::test::write_file(dir / "instance.json.part", "someone else's half-written file");
-  ASSERT_TRUE(replace_file(target, "{}"));
+  ASSERT_TRUE(replace_file(target, "{}", Durability::cached));
   EXPECT_EQ(qm::test::read_file(dir / "instance.json.part"), "someone else's half-written file");
 }
 
@@ -77,7 +77,7 @@ TEST(ReplaceFile, FailedRenameRemovesTheTemporaryAndKeepsTheTarget) {
   const auto target = dir / "doc.json";
   fs::create_directories(target);
   qm::test::write_file(target / "kept", "kept");
-  auto replaced = replace_file(target, "new");
+  auto replaced = replace_file(target, "new", Durability::cached);
   ASSERT_FALSE(replaced);
   ASSERT_TRUE(replaced.error().is<err::Io>());
   EXPECT_EQ(replaced.error().get<err::Io>()->path, target);
@@ -89,7 +89,7 @@ TEST(ReplaceFile, ConcurrentWritersAlwaysLeaveOneWholeText) {
   TempDir dir;
   const auto target = dir / "instance.json";
   const auto text_of = [](int writer) { return std::string(4096 + writer * 512, static_cast<char>('a' + writer)); };
-  ASSERT_TRUE(replace_file(target, text_of(0)));
+  ASSERT_TRUE(replace_file(target, text_of(0), Durability::cached));
   std::atomic<bool> failed = false;
   std::atomic<int> torn = 0;
   {
@@ -97,7 +97,7 @@ TEST(ReplaceFile, ConcurrentWritersAlwaysLeaveOneWholeText) {
     for (int writer = 0; writer < 6; ++writer) {
       pool.emplace_back([&, writer] {
         for (int i = 0; i < 200; ++i) {
-          if (!replace_file(target, text_of(writer))) failed = true;
+          if (!replace_file(target, text_of(writer), Durability::cached)) failed = true;
         }
       });
     }

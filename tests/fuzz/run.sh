@@ -13,6 +13,6 @@ find "$fixtures" -name '*.json' -exec cp {} "$work/corpus/" \;
 
 clang++ -std=c++2b -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -include "$here/expected_shim.hpp" -I"$root" \
-  "$here/json_fuzz.cpp" "$root"/core/json/*.cpp -lfmt -o "$work/json_fuzz"
+  "$here/json_fuzz.cpp" $(find "$root/core/json" -name '*.cpp') -lfmt -o "$work/json_fuzz"
 
 exec "$work/json_fuzz" -max_total_time="$seconds" -max_len=65536 -artifact_prefix="$work/crashes/" "$work/corpus"

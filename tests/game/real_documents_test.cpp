@@ -63,7 +63,7 @@ TEST(RealVersionDocuments, EveryDocumentNamesItsClientLoggingConfiguration) {
     EXPECT_EQ(client.file.id, "client-1.12.xml");
     EXPECT_TRUE(client.file.url.ends_with("/client-1.12.xml")) << client.file.url;
     const std::string bytes = qm::test::mojang_document("log_configs/" + client.file.id);
-    EXPECT_EQ(client.file.sha1, qm::test::sha1_of(bytes));
+    EXPECT_EQ(client.file.sha1, qm::test::sha1_hex(bytes));
     EXPECT_EQ(client.file.size, bytes.size());
   }
 }

@@ -25,7 +25,7 @@ fs::path saved_path(const TempDir& data, const std::string& id) { return data.pa
 class VersionFetch : public qm::test::ServedDocument {
  protected:
   VersionEntry entry_for(const std::string& id, const std::string& body) const {
-    return VersionEntry{id, VersionType::release, document_url(), "t", "r", qm::test::sha1_of(body), 1};
+    return VersionEntry{id, VersionType::release, document_url(), "t", "r", qm::test::sha1_hex(body), 1};
   }
   std::expected<VersionDetails, CoreError> fetch(const VersionEntry& entry) {
     return fetch_version_details(qm::test::loopback_client(), data.path(), entry);
@@ -96,14 +96,14 @@ TEST_F(SavedVersionFetch, BodyWithAnotherSha1IsRefusedAndTheOldCopyStays) {
   ASSERT_NE(mismatch, nullptr) << details.error().message();
   EXPECT_EQ(mismatch->path, path);
   EXPECT_EQ(mismatch->expected, entry.sha1);
-  EXPECT_EQ(mismatch->actual, qm::test::sha1_of(body + " "));
+  EXPECT_EQ(mismatch->actual, qm::test::sha1_hex(body + " "));
   EXPECT_EQ(read_file(path), "old copy");
   EXPECT_FALSE(fs::exists(data.path() / "versions" / "1.20.1" / "1.20.1.json.part"));
 }
 
 TEST_F(SavedVersionFetch, MatchingBodyThatIsNoVersionDocumentIsJsonAndWritesNothing) {
   const std::string not_a_document = R"({"id": "1.20.1"})";
-  entry.sha1 = qm::test::sha1_of(not_a_document);
+  entry.sha1 = qm::test::sha1_hex(not_a_document);
   serve(not_a_document);
   const auto details = fetch();
   ASSERT_FALSE(details);
@@ -114,7 +114,7 @@ TEST_F(SavedVersionFetch, MatchingBodyThatIsNoVersionDocumentIsJsonAndWritesNoth
 
 TEST_F(SavedVersionFetch, MatchingSavedCopyThatDoesNotParseIsJsonWithoutARequest) {
   write_file(path, "{not json");
-  entry.sha1 = qm::test::sha1_of("{not json");
+  entry.sha1 = qm::test::sha1_hex("{not json");
   serve(body);
   const auto details = fetch();
   ASSERT_FALSE(details);

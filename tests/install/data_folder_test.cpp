@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // writes, downloads and reads back lies below it.
 TEST(InstallDataFolder, AFolderNamedOutsideAsciiHoldsTheWholeInstall) {
   TempDir home;
-  const auto data = home.path() / "Ünïcødé Пользователь" / "data";
+  const auto data = home.path() / u8"Ünïcødé Пользователь" / "data";
   ASSERT_TRUE(create_folders(data));
   place_java(data, 8);
   TinyVersion tiny;
@@ -29,11 +29,11 @@ TEST(InstallDataFolder, AFolderNamedOutsideAsciiHoldsTheWholeInstall) {
   RecordingChannel channel;
 
   const auto installed =
-      install_version(client, data, tiny_id, loader::Vanilla{}, 0, qm::platform::linux_x86_64(), channel, tiny.services());
+      install_version(client, data, tiny_id, loader::Vanilla{}, 0, qm::platform::current_platform(), channel, tiny.services());
   ASSERT_TRUE(installed) << installed.error().message();
   EXPECT_EQ(read_file(data / "versions/9.9/9.9.jar"), "not much of a game");
   EXPECT_TRUE(fs::is_regular_file(data / "versions/9.9/9.9.json"));
-  EXPECT_EQ(installed->java, data / "java/8/bin/java");
+  EXPECT_EQ(installed->java, data / "java/8/bin" / qm::platform::java_executable_name(qm::platform::current_platform()));
 
   // The saved document is read back from there when the manifest is out of reach.
   RefusingPort refusing;
@@ -41,7 +41,7 @@ TEST(InstallDataFolder, AFolderNamedOutsideAsciiHoldsTheWholeInstall) {
   offline.game.version_manifest_base = refusing.base_url();
   RecordingChannel again;
   const auto reinstalled =
-      install_version(client, data, tiny_id, loader::Vanilla{}, 0, qm::platform::linux_x86_64(), again, offline);
+      install_version(client, data, tiny_id, loader::Vanilla{}, 0, qm::platform::current_platform(), again, offline);
   ASSERT_TRUE(reinstalled) << reinstalled.error().message();
   EXPECT_EQ(reinstalled->version.id, tiny_id);
 }

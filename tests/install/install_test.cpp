@@ -27,7 +27,7 @@ class InstallVersion : public testing::Test {
     return install(tiny.services(), id);
   }
   std::expected<InstalledVersion, CoreError> install(const Services& services, std::string_view id = tiny_id) {
-    return install_version(client, data.path(), id, loader::Vanilla{}, 0, qm::platform::linux_x86_64(), channel,
+    return install_version(client, data.path(), id, loader::Vanilla{}, 0, qm::platform::current_platform(), channel,
                            services);
   }
 
@@ -122,8 +122,8 @@ class RealLoggingVersion {
     const std::string index = R"({"objects":{}})";
     server.answer("/game/client.jar", Answer::with_body(200, jar));
     server.answer("/game/index.json", Answer::with_body(200, index));
-    version.downloads = {{std::nullopt, sha1_of(jar), jar.size(), server.url("/game/client.jar")}, std::nullopt};
-    version.asset_index = {"1.12", sha1_of(index), index.size(), 0, server.url("/game/index.json")};
+    version.downloads = {{std::nullopt, sha1_hex(jar), jar.size(), server.url("/game/client.jar")}, std::nullopt};
+    version.asset_index = {"1.12", sha1_hex(index), index.size(), 0, server.url("/game/index.json")};
     auto& file = version.logging.value().client.value().file;
     file.url = server.url(log_path);
   }
@@ -134,13 +134,13 @@ class RealLoggingVersion {
     server.answer(manifest_path,
                   Answer::with_body(200, R"({"latest":{"release":"1.12.2","snapshot":"1.12.2"},"versions":[{"id":"1.12.2",)"
                                          R"("type":"release","url":")" + server.url("/game/1.12.2.json") +
-                                         R"(","time":"t","releaseTime":"t","sha1":")" + sha1_of(document) + R"("}]})"));
+                                         R"(","time":"t","releaseTime":"t","sha1":")" + sha1_hex(document) + R"("}]})"));
     place_java(data, 8);
     RecordingChannel channel;
     Services services{.game = {.version_manifest_base = server.base_url(), .asset_objects_base = server.url("/assets")},
                       .loaders = {},
                       .java = {.adoptium_base = server.base_url()}};
-    return install_version(loopback_client(), data, "1.12.2", loader::Vanilla{}, 2, qm::platform::linux_x86_64(),
+    return install_version(loopback_client(), data, "1.12.2", loader::Vanilla{}, 2, qm::platform::current_platform(),
                            channel, services);
   }
 

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "core/events.hpp"
+#include "platform/utf8_path.hpp"
+#include "tests/support/path_texts.hpp"
 
 namespace {
 
@@ -30,6 +32,32 @@ TEST(GameEventJson, LogLinesWithMalformedUtf8StayValidJson) {
             "{\"event\":\"log\",\"data\":{\"stream\":\"stdout\",\"line\":\"caf\uFFFD \u0416 \uFFFD\uFFFD\"}}");
 }
 
+// Long lines, so that malformed bytes and escapes fall on either side of the writer's 8-byte steps.
+TEST(GameEventJson, LogLinesAreRepairedAndQuotedWhereverTheirOddBytesFall) {
+  const std::string plain = "[12:00:00] [Render thread/INFO]: ";
+  const struct {
+    std::string line;
+    std::string written;
+  } cases[] = {
+      {plain + "Caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x8e\xae", plain + "Caf\xc3\xa9 \xe2\x86\x92 \xf0\x9f\x8e\xae"},
+      {plain + "\xc3", plain + "\uFFFD"},
+      {"\xc3" + plain, "\uFFFD" + plain},
+      {plain + "\xc0\x80 overlong", plain + "\uFFFD\uFFFD overlong"},
+      {plain + "\xed\xa0\x80 surrogate", plain + "\uFFFD\uFFFD\uFFFD surrogate"},
+      {plain + "\xf4\x8f\xbf\xbf last \xf4\x90\x80\x80 beyond", plain + "\xf4\x8f\xbf\xbf last \uFFFD\uFFFD\uFFFD\uFFFD beyond"},
+      {plain + "\xff\xfe" + plain, plain + "\uFFFD\uFFFD" + plain},
+      {plain + "1234567\"", plain + "1234567\\\""},
+      {plain + "12345678\\", plain + "12345678\\\\"},
+      {plain + "123456789\x1b[0m", plain + "123456789\\u001b[0m"},
+      {"\t" + plain + "\x7f\x1f", "\\t" + plain + "\x7f\\u001f"},
+  };
+  for (const auto& c : cases) {
+    const auto expected = R"({"event":"log","data":{"stream":"stderr","line":")" + c.written + "\"}}";
+    EXPECT_EQ(log_event_json(LogStream::err, c.line), expected) << c.line;
+    EXPECT_EQ(game_event_json(game_event::Log{{LogStream::err, c.line}}), expected) << c.line;
+  }
+}
+
 TEST(GameExitJson, WritesCodeAndCrashReportOrNull) {
   const struct {
     GameExit exit;
@@ -40,7 +68,8 @@ TEST(GameExitJson, WritesCodeAndCrashReportOrNull) {
       {GameExit{-1073741819, std::nullopt}, R"({"code":-1073741819,"crashReport":null})"},
       {GameExit{1, "/data/instances/a/minecraft/crash-reports/crash-2024-01-01_10.00.00-client.txt"},
        R"({"code":1,"crashReport":"/data/instances/a/minecraft/crash-reports/crash-2024-01-01_10.00.00-client.txt"})"},
-      {GameExit{255, "/d/Сборка/crash \"1\".txt"}, R"({"code":255,"crashReport":"/d/Сборка/crash \"1\".txt"})"},
+      {GameExit{255, qm::platform::utf8_path("/d/Сборка/crash \"1\".txt")},
+       R"({"code":255,"crashReport":"/d/Сборка/crash \"1\".txt"})"},
   };
   for (const auto& c : cases) {
     auto written = serialize_game_exit(c.exit);
@@ -53,7 +82,8 @@ TEST(GameExitJson, WritesCodeAndCrashReportOrNull) {
 }
 
 TEST(GameExitJson, ACrashReportPathThatIsNotUtf8CannotBeWritten) {
-  const GameExit exit{1, std::filesystem::path("/data/crash-\xff.txt")};
+  // Refused on Windows too: a lone surrogate written as U+FFFD would name another file.
+  const GameExit exit{1, qm::test::path_without_text("/data/crash-", ".txt")};
   auto written = serialize_game_exit(exit);
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().to_string(), "path contains invalid UTF-8 characters");

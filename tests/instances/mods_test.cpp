@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/instances/mods.hpp"
 #include "core/paths.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/links.hpp"
 
 namespace {
 
@@ -49,10 +51,25 @@ TEST(SetModEnabled, ADanglingLinkHoldingTheNewNameIsKept) {
   TempDir data;
   const fs::path mods = instance_mods_dir(data.path(), "pack");
   qm::test::write_file(mods / "x.jar.disabled", "mod");
-  fs::create_symlink(data / "nowhere.jar", mods / "x.jar");
+  qm::test::make_file_link(data / "nowhere.jar", mods / "x.jar");
   ASSERT_FALSE(set_mod_enabled(data.path(), "pack", "x.jar", true));
-  EXPECT_TRUE(fs::is_symlink(mods / "x.jar"));
+  EXPECT_TRUE(qm::test::is_link(mods / "x.jar"));
   EXPECT_EQ(qm::test::read_file(mods / "x.jar.disabled"), "mod");
+}
+
+TEST(ListMods, FoldersAndLinksToFoldersAreNoModsWhateverTheirNames) {
+  TempDir data;
+  const fs::path mods = instance_mods_dir(data.path(), "pack");
+  fs::create_directories(mods / "folder.jar");
+  qm::test::write_file(mods / "folder.jar" / "inside.jar", "not listed either");
+  fs::create_directories(mods / "off.jar.disabled");
+  fs::create_directory_symlink(mods / "folder.jar", mods / "link.jar");
+  qm::test::write_file(mods / "real.jar", "12345");
+  fs::create_symlink(mods / "real.jar", mods / "linked.jar");
+
+  const auto listed = list_mods(data.path(), "pack");
+  ASSERT_TRUE(listed) << listed.error().message();
+  EXPECT_EQ(*listed, (std::vector<ModFile>{{"linked.jar", true, 5}, {"real.jar", true, 5}}));
 }
 
 TEST(ListMods, TheSharedVanillaFolderHasNoMods) {

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include "core/instances/store.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -21,6 +23,9 @@ std::uint64_t now_secs() {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
 }
 
+// A write that cannot open its temporary file needs a descriptor limit: Windows has none to lower,
+// and Wine enforces no folder permissions, so the failed write is shown on Linux only.
+#if !defined(_WIN32)
 // Every file opened in its lifetime fails with EMFILE; gtest runs tests on one thread.
 class NoFreeFileDescriptors {
  public:
@@ -37,6 +42,7 @@ class NoFreeFileDescriptors {
  private:
   rlimit saved_{};
 };
+#endif
 
 Instance sample(std::string id) {
   return Instance{.id = std::move(id),
@@ -128,6 +134,55 @@ TEST(CreateInstance, RefusesABadNameOrABlankVersionBeforeWriting) {
   EXPECT_FALSE(fs::exists(data / "instances"));
 }
 
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+TEST(CreateInstance, RefusesVersionsThatCannotNameAFolderOrAFileBeforeWriting) {
+  const std::string huge(10'000'000, '1');
+  const std::string cut = std::string(128, '1') + "\u2026";
+  struct Case {
+    std::string version;
+    Loader loader;
+    std::string message;  // empty: accepted
+  };
+  const std::vector<Case> cases{
+      {huge, loader::Vanilla{}, "unknown Minecraft version: " + cut},
+      {std::string(129, '2'), loader::Vanilla{}, "unknown Minecraft version: " + std::string(128, '2') + "\u2026"},
+      {std::string(128, '3'), loader::Vanilla{}, ""},
+      // Cut between whole characters: 129 bytes of "a" and two-byte letters keep 127.
+      {"a" + repeated("\u00E9", 64), loader::Vanilla{}, "unknown Minecraft version: a" + repeated("\u00E9", 63) + "\u2026"},
+      {"1..21", loader::Vanilla{}, "unknown Minecraft version: 1..21"},
+      {std::string("1.21") + '\0' + "x", loader::Vanilla{}, std::string("unknown Minecraft version: 1.21") + '\0' + "x"},
+      {"1.21", loader::Forge{"../../x"}, "unsupported loader: bad loader version ../../x"},
+      {"1.21", loader::Fabric{"0.16/9"}, "unsupported loader: bad loader version 0.16/9"},
+      {"1.21", loader::Quilt{"0.26\\0"}, "unsupported loader: bad loader version 0.26\\0"},
+      {"1.21", loader::NeoForge{"c:21"}, "unsupported loader: bad loader version c:21"},
+      {"1.21", loader::Fabric{".."}, "unsupported loader: bad loader version .."},
+      {"1.21", loader::Fabric{"0..16"}, "unsupported loader: bad loader version 0..16"},
+      {"1.21", loader::Fabric{""}, "unsupported loader: bad loader version "},
+      {"1.21", loader::Forge{huge}, "unsupported loader: bad loader version " + cut},
+      {"1.21", loader::NeoForge{std::string(129, '4')}, "unsupported loader: bad loader version " + std::string(128, '4') + "\u2026"},
+      {"1.21", loader::NeoForge{std::string(128, '5')}, ""},
+      {"../1.21", loader::Forge{"../x"}, "unknown Minecraft version: ../1.21"},
+  };
+  for (const auto& c : cases) {
+    TempDir data;
+    const auto created = create_instance_on_disk(data.path(), "Fine", c.version, c.loader);
+    const std::string shown = c.version.substr(0, 40);
+    if (c.message.empty()) {
+      ASSERT_TRUE(created) << shown << ": " << created.error().message();
+      EXPECT_EQ(created->version, c.version);
+      continue;
+    }
+    ASSERT_FALSE(created) << shown;
+    EXPECT_EQ(created.error().message(), c.message) << shown;
+    EXPECT_FALSE(fs::exists(data / "instances")) << shown;
+  }
+}
+
 TEST(ReadInstance, ChecksTheIdBeforeLookingAtTheDisk) {
   TempDir data;
   // A file that a loose check would reach: data/instances/../instance.json.
@@ -195,6 +250,7 @@ TEST(WriteInstance, ReplacesTheFileThroughATemporaryFileAndReadsBack) {
   EXPECT_EQ(entries, std::vector<fs::path>{folder / "instance.json"}) << "no temporary file is left";
 }
 
+#if !defined(_WIN32)
 TEST(WriteInstance, AFailedWriteLeavesThePreviousFile) {
   TempDir data;
   const Instance instance = sample("kept");
@@ -215,6 +271,7 @@ TEST(WriteInstance, AFailedWriteLeavesThePreviousFile) {
   EXPECT_TRUE(io->path.filename().string().starts_with("instance.json.")) << io->path;
   EXPECT_EQ(read_instance(data.path(), "kept").value(), instance);
 }
+#endif
 
 TEST(WriteInstance, RefusesABadIdAndWritesNothing) {
   TempDir data;

@@ -44,6 +44,9 @@ class EnsureJavaTest : public ::testing::Test {
     return core::ensure_java_runtime(client, temp.path(), platform, 17, services, channel);
   }
 
+  // The checks of a runtime's links run where runtimes hold them; elsewhere no link is ever written.
+  static bool links_made_here() { return platform::runtime_archive_links_allowed(platform::current_platform()); }
+
   void expect_no_leftovers() {
     EXPECT_FALSE(fs::exists(temp / "java" / "17.download"));
     EXPECT_FALSE(fs::exists(temp / "java" / "17.unpack"));
@@ -87,7 +90,10 @@ TEST_F(EnsureJavaTest, InstallsTheRuntimeOfEachArchiveKind) {
     const auto java = ensure();
     ASSERT_TRUE(java.has_value()) << java.error().message();
     EXPECT_EQ(*java, temp / "java" / "17" / "bin" / exe);
-    EXPECT_NE(fs::status(*java).permissions() & fs::perms::owner_exec, fs::perms::none);
+    // Where files have no modes (Windows) only a name of that system's programs makes one.
+    if (platform::current_platform().os != "windows" || exe.ends_with(".exe")) {
+      EXPECT_NE(fs::status(*java).permissions() & fs::perms::owner_exec, fs::perms::none);
+    }
     expect_no_leftovers();
     EXPECT_EQ(server.requests_to(query_path).back().query, c.query);
     ASSERT_FALSE(channel.messages.empty());
@@ -161,8 +167,13 @@ TEST_F(EnsureJavaTest, ArchiveWithoutJavaLeavesItsContentAndSaysSo) {
   expect_no_leftovers();
 }
 
+// A runtime with links is unpacked with them only on a system that makes links: a Windows one
+// installs Windows runtimes, which hold none (AWindowsRuntimeWithALinkIsRefused), and mingw's
+// std::filesystem makes no links.
+#if !defined(_WIN32)
 // The archive's java resolves, through a link it makes later, to a java outside the data folder.
 TEST_F(EnsureJavaTest, AJavaLinkedOutsideTheDataFolderIsRefused) {
+  if (!links_made_here()) GTEST_SKIP() << "this system's runtimes hold no links";
   const fs::path data = temp / "data";
   write_file(temp / "outside" / "java", "#!/bin/sh\necho not ours\n");
   serve_runtime("jre.tar.gz",
@@ -184,6 +195,7 @@ TEST_F(EnsureJavaTest, AJavaLinkedOutsideTheDataFolderIsRefused) {
 }
 
 TEST_F(EnsureJavaTest, ATarWithInnerLinksInstallsWithItsLinks) {
+  if (!links_made_here()) GTEST_SKIP() << "this system's runtimes hold no links";
   serve_runtime("jre.tar.gz",
                 make_archive(ArchiveKind::tar_gz,
                              {ArchiveEntry::symlink("jdk/bin/java", "../current/bin/java"),
@@ -198,6 +210,24 @@ TEST_F(EnsureJavaTest, ATarWithInnerLinksInstallsWithItsLinks) {
   EXPECT_EQ(read_file(*java), "#!/bin/sh\necho runtime\n");
   EXPECT_TRUE(fs::is_symlink(temp / "java" / "17" / "legal" / "java.xml" / "LICENSE"));
   EXPECT_EQ(read_file(temp / "java" / "17" / "legal" / "java.xml" / "LICENSE"), "GPL");
+  expect_no_leftovers();
+}
+#endif
+
+// The runtime's platform decides the rule: a Windows runtime holds no links, so one with a link
+// is refused however harmless the link is.
+TEST_F(EnsureJavaTest, AWindowsRuntimeWithALinkIsRefused) {
+  platform = platform::windows_x86_64();
+  auto entries = runtime_entries("jdk", "java.exe");
+  entries.push_back(ArchiveEntry::symlink("jdk/legal/LICENSE", "../release"));
+  serve_runtime("jre.zip", make_archive(ArchiveKind::zip, entries));
+  const auto java = ensure();
+  ASSERT_FALSE(java.has_value()) << "runs " << java->string();
+  const auto* bad = java.error().get<core::err::BadArchive>();
+  ASSERT_NE(bad, nullptr) << java.error().message();
+  EXPECT_TRUE(bad->error.starts_with("link \"jdk/legal/LICENSE\" to \"../release\" refused")) << bad->error;
+  EXPECT_FALSE(fs::exists(temp / "java" / "17"));
+  EXPECT_FALSE(core::find_installed_java(temp.path(), 17, platform));
   expect_no_leftovers();
 }
 

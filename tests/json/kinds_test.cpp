@@ -1,9 +1,11 @@
 // Field kinds: integer widths, floats and how found values are named, UUIDs, enumerations, maps.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/json/json.hpp"
 #include "tests/json/failure.hpp"
@@ -70,6 +72,52 @@ TEST(IntegerKinds, NamesTheirWidthWhenOutOfRange) {
             "invalid value: integer `-2147483649`, expected i32 at line 1 column 11");
 }
 
+// Every length of digits, with text after them so that several are taken at once where they can be.
+TEST(IntegerKinds, ReadEveryLengthOfDigitsAndTheNumberThatEndsThem) {
+  const std::string digits = "12345678901234567890";
+  for (std::size_t length = 1; length <= digits.size(); ++length) {
+    const std::string number = digits.substr(0, length);
+    const std::uint64_t value = std::stoull(number);
+    SCOPED_TRACE(number);
+    EXPECT_EQ(read<std::vector<std::uint64_t>>("[" + number + ", 0,    7]"),
+              (std::vector<std::uint64_t>{value, 0, 7}));
+    EXPECT_EQ(read<std::vector<double>>("[" + number + ".5, -" + number + "]"),
+              (std::vector<double>{std::stod(number + ".5"), -static_cast<double>(value)}));
+    EXPECT_EQ(read<std::vector<double>>("[" + number + "e1, 1]"),
+              (std::vector<double>{std::stod(number + "e1"), 1.0}));
+    if (length <= 15) {  // exact as a double
+      EXPECT_EQ(failure(read<std::vector<std::uint64_t>>("[" + number + "e1, 1]")),
+                "invalid type: floating point `" + number + "0.0`, expected u64 at line 1 column " +
+                    std::to_string(length + 3));
+    }
+    if (length < 19) {
+      EXPECT_EQ(read<std::vector<std::int64_t>>("[-" + number + ", " + number + "]"),
+                (std::vector<std::int64_t>{-static_cast<std::int64_t>(value), static_cast<std::int64_t>(value)}));
+    }
+    EXPECT_EQ(failure(read<std::vector<std::uint64_t>>("[0" + number + ", 1]")), "invalid number at line 1 column 3");
+    EXPECT_EQ(failure(read<std::vector<std::uint64_t>>("[" + number + "x, 1]")),
+              "expected `,` or `]` at line 1 column " + std::to_string(length + 2));
+  }
+}
+
+TEST(IntegerKinds, RefuseWhatTheirWidthDoesNotHoldAmongOtherValues) {
+  EXPECT_EQ(read<std::vector<std::int8_t>>("[-128, 127, 0, -1]"), (std::vector<std::int8_t>{-128, 127, 0, -1}));
+  EXPECT_EQ(failure(read<std::vector<std::int8_t>>("[-129, 0, 0, 0]")),
+            "invalid value: integer `-129`, expected i8 at line 1 column 5");
+  EXPECT_EQ(failure(read<std::vector<std::int8_t>>("[128, 0, 0, 0]")),
+            "invalid value: integer `128`, expected i8 at line 1 column 4");
+  EXPECT_EQ(failure(read<std::vector<std::uint8_t>>("[-0, 0, 0, 0]")),
+            "invalid type: floating point `-0.0`, expected u8 at line 1 column 3");
+  EXPECT_EQ(read<std::vector<std::int64_t>>("[-9223372036854775808, 9223372036854775807, 1]"),
+            (std::vector<std::int64_t>{INT64_MIN, INT64_MAX, 1}));
+  EXPECT_EQ(failure(read<std::vector<std::int64_t>>("[-9223372036854775809, 1]")),
+            "invalid type: floating point `-9223372036854776000.0`, expected i64 at line 1 column 21");
+  EXPECT_EQ(read<std::vector<std::uint64_t>>("[9999999999999999999, 18446744073709551615, 1]"),
+            (std::vector<std::uint64_t>{9999999999999999999u, UINT64_MAX, 1}));
+  EXPECT_EQ(read<std::vector<double>>("[-0, 1]")->front(), 0.0);
+  EXPECT_TRUE(std::signbit(read<std::vector<double>>("[-0, 1]")->front()));
+}
+
 TEST(FloatKind, TakesEveryNumberClass) {
   EXPECT_EQ(read<double>("-12"), -12.0);
   EXPECT_EQ(read<double>("18446744073709551615"), 18446744073709551615.0);
@@ -81,6 +129,43 @@ TEST(FoundString, EscapesQuotesBackslashesAndControlCharacters) {
   EXPECT_EQ(failure(read<bool>(R"("a\"b\\c\td\u001be\u0000f\u007f é")")),
             "invalid type: string \"a\\\"b\\\\c\\td\\u{1b}e\\0f\\u{7f} é\", expected a boolean at line 1 "
             "column 35");
+}
+
+struct CutCase {
+  std::string value;
+  std::string shown;  // what the message quotes
+  friend void PrintTo(const CutCase& c, std::ostream* out) { *out << c.shown; }
+};
+
+class QuotedString : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(QuotedString, IsCutToItsFirstBytesAtACodePointBoundary) {
+  EXPECT_EQ(found_string(GetParam().value), "string \"" + GetParam().shown + "\"");
+}
+
+const std::string a62(62, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, QuotedString,
+    ::testing::Values(CutCase{a62 + "bb", a62 + "bb"}, CutCase{a62 + "bbc", a62 + "bb…"},
+                      CutCase{a62 + "é", a62 + "é"}, CutCase{a62 + "aé", a62 + "a…"},
+                      CutCase{a62 + "€b", a62 + "…"}, CutCase{a62.substr(2) + "😀b", a62.substr(2) + "😀…"},
+                      CutCase{std::string(65, '\t'), [] {
+                                std::string tabs;
+                                for (int i = 0; i < 64; ++i) tabs += "\\t";
+                                return tabs + "…";
+                              }()}));
+
+TEST(QuotedText, AHugeValueGivesAShortMessage) {
+  const std::string huge(100 * 1024 * 1024, 'x');
+  const std::string head(quoted_text_bytes, 'x');
+  EXPECT_EQ(failure(read<std::uint64_t>("\"" + huge + "\"")),
+            "invalid type: string \"" + head + "…\", expected u64 at line 1 column 104857602");
+  EXPECT_EQ(failure(read<ProxyMode>("\"" + huge + "\"")),
+            "unknown variant `" + head + "…`, expected one of `system`, `off`, `manual` at line 1 column 104857602");
+  EXPECT_EQ(failure(read_from<GrantResult>(Value(huge))),
+            "invalid type: string \"" + head + "…\", expected struct GrantResult");
+  EXPECT_EQ(failure(read_from<Lone>(Value(huge))), "unknown variant `" + head + "…`, expected `only`");
 }
 
 TEST(UuidKind, AcceptsEveryStandardForm) {

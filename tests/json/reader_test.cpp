@@ -88,6 +88,64 @@ TEST(Reader, StringWithoutEscapesIsAViewIntoTheText) {
   EXPECT_EQ(text->data(), body.data() + 1);
 }
 
+// Strings are scanned many bytes at a time: each byte that ends a plain run must be found at any
+// offset, in a string that is read and in one that is skipped.
+struct RunEndCase {
+  std::string inserted;
+  std::string read;     // the value read, or the fault
+  std::string skipped;  // the fault of the skipped string, or "" when it passes
+  std::size_t column;   // of the fault, past the bytes before the insertion
+  friend void PrintTo(const RunEndCase& c, std::ostream* out) { *out << c.read; }
+};
+
+class StringRunEnd : public ::testing::TestWithParam<RunEndCase> {};
+
+TEST_P(StringRunEnd, IsFoundAtEveryOffset) {
+  const RunEndCase& c = GetParam();
+  for (std::size_t before = 0; before <= 40; ++before) {
+    const std::string head(before, 'a');
+    const std::string tail(40 - before, 'b');
+    const std::string string = "\"" + head + c.inserted + tail + "\"";
+    SCOPED_TRACE(before);
+    const std::string at = " at line 1 column " + std::to_string(before + c.column);
+    auto text = read<std::string>(string);
+    if (c.column == 0) {
+      EXPECT_EQ(text.value_or("<failed>"), head + c.read + tail);
+    } else {
+      EXPECT_EQ(failure(text), c.read + at);
+    }
+    auto skipped = read<GrantResult>("{\"x\":" + string + ", \"accounts\": 1}");
+    if (c.skipped.empty()) {
+      EXPECT_TRUE(skipped) << failure(skipped);
+    } else {
+      EXPECT_EQ(failure(skipped), c.skipped + " at line 1 column " + std::to_string(before + c.column + 5));
+    }
+  }
+}
+
+const std::string control_fault = "control character (\\u0000-\\u001F) found while parsing a string";
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, StringRunEnd,
+    ::testing::Values(RunEndCase{"\\n", "\n", "", 0}, RunEndCase{"\\\"", "\"", "", 0},
+                      RunEndCase{"\x7f", "\x7f", "", 0}, RunEndCase{"\xc3\xa9", "\xc3\xa9", "", 0},
+                      RunEndCase{"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "", 0},
+                      RunEndCase{"\x01", control_fault, control_fault, 2},
+                      RunEndCase{"\x1f", control_fault, control_fault, 2},
+                      RunEndCase{"\xff", "invalid unicode code point", "", 2},
+                      RunEndCase{"\xc3(", "invalid unicode code point", "", 3},
+                      RunEndCase{"\\q", "invalid escape", "invalid escape", 3}));
+
+TEST(Reader, AStringCutShortEndsTheTextAtAnyOffset) {
+  for (std::size_t length = 0; length <= 40; ++length) {
+    const std::string open = "[\"" + std::string(length, 'a');
+    EXPECT_EQ(failure(read<std::vector<std::string>>(open)),
+              "EOF while parsing a string at line 1 column " + std::to_string(length + 2));
+    EXPECT_EQ(failure(read<GrantResult>("{\"x\": " + open.substr(1))),
+              "EOF while parsing a string at line 1 column " + std::to_string(length + 7));
+  }
+}
+
 std::string nested_arrays(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(Reader, DepthBudgetAllows127OpenContainers) {

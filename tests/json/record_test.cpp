@@ -25,6 +25,67 @@ TEST(RecordObject, AbsentKeysTakeTheirDefaultsAndUnknownKeysAreSkipped) {
   EXPECT_EQ(*gems, (AdjustResult{5, "Gems!"}));
 }
 
+// Keys alike in length and in their first, middle and last bytes, and keys close to them.
+struct Lookalikes {
+  int first = 0;
+  int second = 0;
+  int third = 0;
+  int longer = 0;
+  friend bool operator==(const Lookalikes&, const Lookalikes&) = default;
+};
+constexpr auto describe(Tag<Lookalikes>) {
+  return record<Lookalikes>("Lookalikes", defaulted("aXbYc", &Lookalikes::first),
+                            defaulted("aZbWc", &Lookalikes::second), defaulted("a", &Lookalikes::third),
+                            defaulted("aXbYcc", &Lookalikes::longer));
+}
+
+// Many keys, several of them prefixes or case variants of others.
+struct Wide {
+  int id, name, names, nam, Name, size, sized, s, x, xx, xxx, xyx, version, versio, kind, kinds;
+  friend bool operator==(const Wide&, const Wide&) = default;
+};
+constexpr auto describe(Tag<Wide>) {
+  return record<Wide>("Wide", required("id", &Wide::id), required("name", &Wide::name),
+                      required("names", &Wide::names), required("nam", &Wide::nam), required("Name", &Wide::Name),
+                      required("size", &Wide::size), required("sized", &Wide::sized), required("s", &Wide::s),
+                      required("x", &Wide::x), required("xx", &Wide::xx), required("xxx", &Wide::xxx),
+                      required("xyx", &Wide::xyx), required("version", &Wide::version),
+                      required("versio", &Wide::versio), required("kind", &Wide::kind),
+                      required("kinds", &Wide::kinds));
+}
+
+TEST(FieldLookup, EveryFieldOfAWideRecordIsFoundInAnyOrder) {
+  auto wide = read<Wide>(
+      R"({"kinds": 16, "kind": 15, "versio": 14, "version": 13, "xyx": 12, "xxx": 11, "xx": 10, "x": 9, )"
+      R"("s": 8, "sized": 7, "size": 6, "Name": 5, "nam": 4, "names": 3, "name": 2, "id": 1, "NAME": 0, "xy": 0})");
+  ASSERT_TRUE(wide) << failure(wide);
+  EXPECT_EQ(*wide, (Wide{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
+  EXPECT_EQ(failure(read<Wide>(R"({"id": 1, "name": 2, "names": 3, "nam": 4, "Name": 5, "size": 6, "sized": 7,)"
+                               R"( "s": 8, "x": 9, "xx": 10, "xxx": 11, "xyx": 12, "version": 13, "kind": 15,)"
+                               R"( "kinds": 16, "versio ": 14})")),
+            "missing field `versio` at line 1 column 179");
+}
+
+struct LookupCase {
+  std::string text;
+  Lookalikes read;
+  friend void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.text; }
+};
+
+class FieldLookup : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(FieldLookup, FindsEachFieldByItsWholeKeyAndSkipsOtherKeys) {
+  auto read_back = read<Lookalikes>(GetParam().text);
+  ASSERT_TRUE(read_back) << failure(read_back);
+  EXPECT_EQ(*read_back, GetParam().read);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, FieldLookup,
+    ::testing::Values(LookupCase{R"({"aZbWc": 2, "aXbYc": 1, "a": 3, "aXbYcc": 4})", {1, 2, 3, 4}},
+                      LookupCase{R"({"aQbQc": 9, "aXbY": 9, "XbYc": 9, "": 9, "b": 9, "aXbYc ": 9})", {}},
+                      LookupCase{R"({"aXbYcc": 4, "aXbXc": 9, "a\u0058bYc": 1})", {1, 0, 0, 4}}));
+
 TEST(RecordObject, KeysAreMatchedAfterTheirEscapesAreDecodedAndCaseCounts) {
   auto escaped = read<GrantResult>(R"({"acc\u006funts": 7})");
   ASSERT_TRUE(escaped) << failure(escaped);

@@ -21,6 +21,23 @@ TEST(Writer, EscapesOnlyQuotesBackslashesAndControlCharacters) {
                            R"( \b\f\n\r\t \u0001\u001f\u0000!")");
 }
 
+TEST(Writer, EscapesACharacterAtAnyPlaceOfALongText) {
+  const struct {
+    char c;
+    std::string_view escaped;
+  } specials[] = {{'"', R"(\")"}, {'\\', R"(\\)"}, {'\n', R"(\n)"}, {'\x01', R"(\u0001)"}, {'\x1f', R"(\u001f)"}};
+  for (const auto& [c, escaped] : specials) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      std::string text(20, 'a');
+      text[at] = c;
+      Writer writer;
+      writer.string(text);
+      EXPECT_EQ(writer.text(), '"' + std::string(at, 'a') + std::string(escaped) + std::string(19 - at, 'a') + '"')
+          << escaped << " at " << at;
+    }
+  }
+}
+
 TEST(Writer, StartsWithRoomFor128Bytes) {
   const Writer writer;
   EXPECT_GE(writer.text().capacity(), Writer::initial_capacity);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/launch/launch_fixtures.hpp"
+#include "tests/support/path_texts.hpp"
 
 namespace qm::test {
 namespace {
@@ -24,16 +25,16 @@ TEST(LegacyDocument, GetsTheJvmArgumentsALauncherAddsItself) {
   in.memory_mb = 2048;
   EXPECT_EQ(command_line_or_fail(in).args,
             (std::vector<std::string>{
-                "-Djava.library.path=/q/data/versions/1.99/natives", "-Dminecraft.launcher.brand=Quillmarsh",
-                "-Dminecraft.launcher.version=0.1.0", "-cp", "/q/data/versions/1.99/1.99.jar", "-Xmx2048M",
+                "-Djava.library.path=" + native_text("/q/data/versions/1.99/natives"), "-Dminecraft.launcher.brand=Quillmarsh",
+                "-Dminecraft.launcher.version=0.1.0", "-cp", native_text("/q/data/versions/1.99/1.99.jar"), "-Xmx2048M",
                 "net.minecraft.client.main.Main", "--username", "Steve", "--uuid",
-                "b50ad385829d3141a2167e7d7539ba7f", "--gameDir", "/q/data/instances/one/minecraft"}));
+                "b50ad385829d3141a2167e7d7539ba7f", "--gameDir", native_text("/q/data/instances/one/minecraft")}));
 
   const auto windows =
       command_line_or_fail(inputs_for(line_version(legacy_line), platform::windows_x86_64()));
   EXPECT_EQ(windows.args.front(),
             "-XX:HeapDumpPath=MojangTricksIntelDriversForPerformance_javaw.exe_minecraft.exe.heapdump");
-  EXPECT_EQ(windows.args[1], "-Djava.library.path=/q/data/versions/1.99/natives");
+  EXPECT_EQ(windows.args[1], "-Djava.library.path=" + native_text("/q/data/versions/1.99/natives"));
 
   const auto x86 = command_line_or_fail(inputs_for(line_version(legacy_line), {"windows", "x86", {}}));
   EXPECT_TRUE(holds(x86.args, "-Xss1M"));
@@ -42,7 +43,7 @@ TEST(LegacyDocument, GetsTheJvmArgumentsALauncherAddsItself) {
   without_lists.arguments.reset();
   EXPECT_EQ(
       value_after(command_line_or_fail(inputs_for(without_lists, platform::linux_x86_64())).args, "-cp"),
-      "/q/data/versions/1.99/1.99.jar");
+      native_text("/q/data/versions/1.99/1.99.jar"));
 }
 
 TEST(LegacyDocument, ALoaderProfileAddsToTheLineAndToTheLaunchersJvmArguments) {
@@ -57,7 +58,7 @@ TEST(LegacyDocument, ALoaderProfileAddsToTheLineAndToTheLaunchersJvmArguments) {
   const auto main = std::ranges::find(args, "net.fabricmc.loader.impl.launch.knot.KnotClient");
   ASSERT_NE(main, args.end());
   EXPECT_EQ(std::vector<std::string>(main - 3, main + 1),
-            (std::vector<std::string>{"/q/data/versions/1.99/1.99.jar",
+            (std::vector<std::string>{native_text("/q/data/versions/1.99/1.99.jar"),
                                       "-DFabricMcEmu= net.minecraft.client.main.Main ", "-Xmx4096M",
                                       "net.fabricmc.loader.impl.launch.knot.KnotClient"}));
   EXPECT_EQ(args.back(), "--loaderArg");
@@ -114,7 +115,7 @@ TEST(CommandLine, TheLoggingArgumentFollowsTheDocumentsJvmArgumentsAndPrecedesTh
   } cases[] = {
       {"a client configuration",
        client_logging("-Dlog4j.configurationFile=${path}", "client-1.12.xml"),
-       {"-Dlog4j.configurationFile=/q/data/assets/log_configs/client-1.12.xml", "-Xmx4096M"}},
+       {"-Dlog4j.configurationFile=" + native_text("/q/data/assets/log_configs/client-1.12.xml"), "-Xmx4096M"}},
       {"no logging block", std::nullopt, {"-Xmx4096M"}},
       {"an empty block, as Forge writes it", core::Logging{}, {"-Xmx4096M"}},
       {"a placeholder the start cannot fill", client_logging("-Dlog=${path}${realm}", "c.xml"), {"-Xmx4096M"}},
@@ -166,10 +167,10 @@ TEST(CommandLine, ClasspathTakesAllowedJarsOncePerPathWithTheGameJarLast) {
   const auto line = command_line_or_fail(inputs_for(version, platform::linux_x86_64()));
   EXPECT_EQ(split(line.args.at(1), ":"),
             (std::vector<std::string>{
-                "/q/data/libraries/net/fabricmc/fabric-loader/0.15.6/fabric-loader-0.15.6.jar",
-                "/q/data/libraries/custom/asm.jar",
-                "/q/data/libraries/com/mojang/text2speech/1.10.3/text2speech-1.10.3.jar",
-                "/q/data/versions/1.99/1.99.jar"}));
+                native_text("/q/data/libraries/net/fabricmc/fabric-loader/0.15.6/fabric-loader-0.15.6.jar"),
+                native_text("/q/data/libraries/custom/asm.jar"),
+                native_text("/q/data/libraries/com/mojang/text2speech/1.10.3/text2speech-1.10.3.jar"),
+                native_text("/q/data/versions/1.99/1.99.jar")}));
 
   const auto windows = command_line_or_fail(inputs_for(version, platform::windows_x86_64()));
   EXPECT_EQ(split(windows.args.at(1), ";").size(), 5u);
@@ -187,12 +188,12 @@ TEST(CommandLine, FillsTheStandardPlaceholders) {
       {"${user_properties}", "{}"},
       {"${version_name}", "1.99"},
       {"${version_type}", "old_beta"},
-      {"${game_directory}", "/q/data/instances/one/minecraft"},
-      {"${assets_root}", "/q/data/assets"},
-      {"${game_assets}", "/q/data/assets/virtual/99"},
+      {"${game_directory}", native_text("/q/data/instances/one/minecraft")},
+      {"${assets_root}", native_text("/q/data/assets")},
+      {"${game_assets}", native_text("/q/data/assets/virtual/99")},
       {"${assets_index_name}", "99"},
-      {"${natives_directory}", "/q/data/versions/1.99/natives"},
-      {"${library_directory}", "/q/data/libraries"},
+      {"${natives_directory}", native_text("/q/data/versions/1.99/natives")},
+      {"${library_directory}", native_text("/q/data/libraries")},
       {"${classpath_separator}", ";"},
       {"${launcher_name}", "Quillmarsh"},
       {"${launcher_version}", "0.1.0"},

@@ -5,11 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ranges>
+#include <string_view>
 
+#include "core/fs.hpp"
 #include "core/install/install.hpp"
 #include "core/launch/launch.hpp"
 #include "core/instances/store.hpp"
 #include "core/settings.hpp"
+#include "platform/utf8_path.hpp"
 #include "tests/support/runtime_helpers.hpp"
 #include "tests/support/game_events.hpp"
 #include "tests/support/game_services.hpp"
@@ -48,7 +52,7 @@ class LaunchEndToEnd : public testing::Test {
   }
 
   LaunchContext context(JoinTicketHook join_ticket = {}) const {
-    return {client, data.path(), qm::platform::linux_x86_64(), fake.services(), std::move(join_ticket)};
+    return {client, data.path(), qm::platform::current_platform(), fake.services(), std::move(join_ticket)};
   }
 
   std::expected<GameExit, LaunchError> launch(const LaunchRequest& request, JoinTicketHook join_ticket = {}) {
@@ -61,7 +65,7 @@ class LaunchEndToEnd : public testing::Test {
     const auto before = fake.requested_paths().size();
     RecordingChannel again;
     const auto installed = install_version(client, data.path(), game_version, loader, 8,
-                                           qm::platform::linux_x86_64(), again, fake.services());
+                                           qm::platform::current_platform(), again, fake.services());
     ASSERT_TRUE(installed) << installed.error().message();
     const auto paths = fake.requested_paths();
     EXPECT_THAT(std::vector<std::string>(paths.begin() + static_cast<std::ptrdiff_t>(before), paths.end()),
@@ -114,32 +118,37 @@ TEST_F(LaunchEndToEnd, AnInstanceSessionRunsFromInstallToExitAndKeepsItsPlayTime
   const auto java = of_kind(seen, "install:java");
   EXPECT_EQ(java.back().number("done"), java.back().number("total"));
   EXPECT_EQ(seen.back().number("code"), 3u);
-  EXPECT_EQ(seen.back().text("crashReport"), exit->crash_report->string());
+  EXPECT_EQ(seen.back().text("crashReport"), path_text(*exit->crash_report));
 
   const auto out = log_lines(seen, "stdout");
   EXPECT_THAT(out, Contains("jvm -Xmx1536M"));
-  EXPECT_THAT(out, Contains("jvm -Djava.library.path=" + (data / "versions/1.20.1/natives").string()));
+  EXPECT_THAT(out, Contains("jvm -Djava.library.path=" + path_text(data / "versions/1.20.1/natives")));
   const std::vector<std::string> expected_args{"arg --username", "arg Steve", "arg --version", "arg 1.20.1",
-                                               "arg --gameDir", "arg " + game_dir.string()};
+                                               "arg --gameDir", "arg " + path_text(game_dir)};
   const auto first_arg = std::ranges::find(out, "arg --username");
   ASSERT_NE(first_arg, out.end());
   EXPECT_EQ(std::vector<std::string>(first_arg, first_arg + 6), expected_args);
   EXPECT_EQ(out.back(), "bye");
   EXPECT_EQ(log_lines(seen, "stderr"), (std::vector<std::string>{"warning one", "warning two"}));
 
-  // The game's own classpath: libraries allowed on Linux, the natives jars among them, then the game jar.
+  // The game's own classpath: libraries allowed on this system, the natives jars among them, then
+  // the game jar, each a file on disk between the system's separators.
   const auto classpath = line_after(out, "classpath ");
-  EXPECT_THAT(classpath, HasSubstr((data / "libraries" / game_guava).string()));
+  EXPECT_THAT(classpath, HasSubstr(path_text(data / "libraries" / game_guava)));
   EXPECT_THAT(classpath, Not(HasSubstr("java-objc-bridge")));
-  EXPECT_TRUE(classpath.ends_with((data / "versions/1.20.1/1.20.1.jar").string())) << classpath;
+  EXPECT_TRUE(classpath.ends_with(path_text(data / "versions/1.20.1/1.20.1.jar"))) << classpath;
+  const auto separator = qm::platform::classpath_separator(qm::platform::current_platform());
+  for (const auto entry : std::views::split(std::string_view(classpath), separator)) {
+    const std::string_view text(entry.begin(), entry.end());
+    EXPECT_TRUE(fs::is_regular_file(fs::path(std::u8string(text.begin(), text.end())))) << text;
+  }
   const fs::path natives = data / "versions/1.20.1/natives";
-  EXPECT_TRUE(fs::is_regular_file(natives / "liblwjgl.so"));
-  EXPECT_TRUE(fs::is_regular_file(natives / "liblwjgl-glfw.so"));
-  EXPECT_EQ(read_file(natives / "liblegacy64.so"), "legacy natives");
+  EXPECT_TRUE(fs::is_regular_file(natives / native_library_file("lwjgl")));
+  EXPECT_TRUE(fs::is_regular_file(natives / native_library_file("lwjgl-glfw")));
+  EXPECT_EQ(read_file(natives / native_library_file("legacy64")), "legacy natives");
   EXPECT_FALSE(fs::exists(natives / "META-INF"));
   for (const auto& path : fake.requested_paths()) {
-    EXPECT_THAT(path, Not(HasSubstr("natives-windows")));
-    EXPECT_THAT(path, Not(HasSubstr("natives-macos")));
+    for (const auto& foreign : foreign_natives_classifiers()) EXPECT_THAT(path, Not(HasSubstr(foreign)));
   }
 
   EXPECT_EQ(tickets, 1);
@@ -184,7 +193,7 @@ TEST_F(LaunchEndToEnd, FabricStartsThroughItsProfileWithItsLibrariesInPlaceOfThe
   EXPECT_EQ(out.front(), "loader fabric");
   EXPECT_THAT(out, Contains("jvm -Dqm.loader=fabric"));
   const auto classpath = line_after(out, "classpath ");
-  EXPECT_THAT(classpath, HasSubstr((data / "libraries" / loader_guava).string()));
+  EXPECT_THAT(classpath, HasSubstr(path_text(data / "libraries" / loader_guava)));
   EXPECT_THAT(classpath, Not(HasSubstr("guava-31.1-jre")));
   EXPECT_THAT(fake.requested_paths(), Not(Contains(std::string("/libraries/") + game_guava)));
   EXPECT_THAT(fake.requested_paths(), Contains("/maven/qm/fake/loader/1.0/loader-1.0.jar.sha1"));
@@ -218,10 +227,59 @@ TEST_F(LaunchEndToEnd, ForgeIsInstalledWithTheGamesJavaAndStartsThroughItsDocume
   EXPECT_EQ(out.front(), "loader forge");
   EXPECT_THAT(out, Contains("arg --launchTarget"));
   const auto classpath = line_after(out, "classpath ");
-  EXPECT_THAT(classpath, HasSubstr((data / "libraries/qm/fake/loader/1.0/loader-1.0.jar").string()));
+  EXPECT_THAT(classpath, HasSubstr(path_text(data / "libraries/qm/fake/loader/1.0/loader-1.0.jar")));
   EXPECT_THAT(classpath, Not(HasSubstr("guava-31.1-jre")));
 
   expect_second_install_fetches_nothing(loader::Forge{forge_version});
+}
+
+// A Windows user folder is often named in the user's own script; a narrow path there would go through
+// the ANSI code page and name another folder, or none. Java 17 cannot open a jar below a name with
+// characters beyond U+FFFF (its jar URLs fail to decode them), so the emoji folder is installed into,
+// and the game played from the Cyrillic one.
+TEST_F(LaunchEndToEnd, InstallsAndPlaysUnderAFolderNamedOutsideAscii) {
+  const struct {
+    std::string folder_name;
+    bool played;
+  } cases[] = {{"Пользователь", true}, {"🎮 игры", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder_name);
+    channel.messages.clear();
+    const fs::path folder = data.path() / qm::platform::utf8_path(c.folder_name) / "Quillmarsh";
+    Settings settings;
+    settings.nickname = "Steve";
+    ASSERT_TRUE(store_settings(folder, settings));
+    const auto instance = create_instance_on_disk(folder, "Мир 🎮", game_version, loader::Vanilla{});
+    ASSERT_TRUE(instance) << instance.error().message();
+    const fs::path game_dir = instance_game_dir(folder, instance->id);
+    const auto platform = qm::platform::current_platform();
+
+    if (c.played) {
+      const LaunchContext context{client, folder, platform, fake.services(), {}};
+      const auto exit =
+          launch_game(context, channel, {loader::Vanilla{}, game_version, game_dir, instance->id, std::nullopt}, std::nullopt);
+      ASSERT_TRUE(exit) << exit.error().message();
+      EXPECT_EQ(exit->code, 0) << testing::PrintToString(log_lines(events(), "stderr"));
+      const auto out = log_lines(events(), "stdout");
+      EXPECT_THAT(out, Contains("arg " + qm::platform::path_utf8(game_dir)));
+      EXPECT_THAT(line_after(out, "classpath "), HasSubstr(path_text(folder / "libraries" / game_guava)));
+    } else {
+      const auto installed =
+          install_version(client, folder, game_version, loader::Vanilla{}, 8, platform, channel, fake.services());
+      ASSERT_TRUE(installed) << installed.error().message();
+      EXPECT_TRUE(fs::is_regular_file(installed->java));
+      EXPECT_TRUE(fs::is_regular_file(folder / "libraries" / game_guava));
+    }
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(data.path())) names.push_back(qm::platform::path_utf8(entry.path().filename()));
+    EXPECT_THAT(names, Contains(c.folder_name));
+    EXPECT_TRUE(fs::is_regular_file(folder / "versions" / game_version / (std::string(game_version) + ".jar")));
+    const auto kept = read_instance(folder, instance->id);
+    ASSERT_TRUE(kept) << kept.error().message();
+    EXPECT_EQ(kept->name, "Мир 🎮");
+    EXPECT_EQ(load_settings(folder)->nickname, "Steve");
+  }
 }
 
 }  // namespace

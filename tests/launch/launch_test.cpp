@@ -4,6 +4,7 @@
 #include <chrono>
 #include <variant>
 
+#include "core/fs.hpp"
 #include "core/launch/launch.hpp"
 #include "core/launch/crash.hpp"
 #include "core/launch/play_time.hpp"
@@ -30,7 +31,7 @@ class LaunchGame : public testing::Test {
   }
 
   std::expected<GameExit, LaunchError> launch(std::optional<std::string> instance_id = std::nullopt) {
-    const LaunchContext context{client, data.path(), qm::platform::linux_x86_64(), tiny.services(), {}};
+    const LaunchContext context{client, data.path(), qm::platform::current_platform(), tiny.services(), {}};
     return launch_game(context, channel, {loader::Vanilla{}, tiny_id, data / "game", std::move(instance_id), {}},
                        std::nullopt);
   }
@@ -81,7 +82,7 @@ TEST_F(LaunchGame, AGameThatCannotStartFailsAfterStartedAndKeepsNoPlayTime) {
   const auto* core = std::get_if<CoreError>(&failed.error());
   ASSERT_NE(core, nullptr);
   EXPECT_TRUE(core->is<err::LaunchFailed>()) << core->message();
-  EXPECT_THAT(core->message(), testing::StartsWith("could not start the game: " + java.string() + ": "));
+  EXPECT_THAT(core->message(), testing::StartsWith("could not start the game: " + path_text(java) + ": "));
   EXPECT_EQ(kind_runs(read_events(channel.messages)).back(), "started");
   EXPECT_EQ(read_instance(data.path(), instance->id)->play_time_secs, 0u);
   EXPECT_FALSE(read_instance(data.path(), instance->id)->last_played);

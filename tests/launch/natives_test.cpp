@@ -6,6 +6,7 @@
 #include "tests/support/archive_maker.hpp"
 #include "tests/launch/launch_fixtures.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/links.hpp"
 
 namespace qm::test {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(NativeExtraction, WritesFilesWithTheirPathsLeavingOutExcludedNamesAndFold
   EXPECT_EQ(read_file(folder / "sub" / "OpenAL64.dll"), "openal");
   EXPECT_FALSE(fs::exists(folder / "META-INF"));
   EXPECT_FALSE(fs::exists(folder / "empty"));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "link.dll")));
+  EXPECT_FALSE(is_link(folder / "link.dll") || fs::exists(folder / "link.dll"));
   EXPECT_FALSE(fs::exists(folder / "lwjgl64.dll.part"));
 }
 

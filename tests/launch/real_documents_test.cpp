@@ -5,6 +5,7 @@
 
 #include "core/paths.hpp"
 #include "tests/launch/launch_fixtures.hpp"
+#include "tests/support/path_texts.hpp"
 
 namespace qm::test {
 namespace {
@@ -86,7 +87,7 @@ TEST_P(RealDocument, TheLoggingConfigurationComesOnceAmongTheJvmArguments) {
   const auto in = inputs();
   const auto line = command_line_or_fail(in);
   const auto main = std::ranges::find(line.args, in.version.main_class);
-  const auto logging = std::ranges::find(line.args, "-Dlog4j.configurationFile=/q/data/assets/log_configs/client-1.12.xml");
+  const auto logging = std::ranges::find(line.args, "-Dlog4j.configurationFile=" + native_text("/q/data/assets/log_configs/client-1.12.xml"));
   ASSERT_NE(logging, line.args.end());
   EXPECT_LT(logging, main);
   EXPECT_EQ(std::ranges::count_if(line.args, [](const std::string& a) { return a.starts_with("-Dlog4j"); }), 1);
@@ -101,9 +102,9 @@ TEST_P(RealDocument, PassesTheOfflinePlayerAndTheFolders) {
   EXPECT_EQ(value_after(line.args, "--userType"), "legacy");
   EXPECT_EQ(value_after(line.args, "--version"), id);
   EXPECT_EQ(value_after(line.args, "--versionType"), "release");
-  EXPECT_EQ(value_after(line.args, "--gameDir"), "/q/data/instances/one/minecraft");
-  EXPECT_EQ(value_after(line.args, "--assetsDir"), "/q/data/assets");
-  EXPECT_TRUE(holds(line.args, "-Djava.library.path=/q/data/versions/" + id + "/natives"));
+  EXPECT_EQ(value_after(line.args, "--gameDir"), native_text("/q/data/instances/one/minecraft"));
+  EXPECT_EQ(value_after(line.args, "--assetsDir"), native_text("/q/data/assets"));
+  EXPECT_TRUE(holds(line.args, "-Djava.library.path=" + native_text("/q/data/versions/" + id + "/natives")));
   EXPECT_TRUE(holds(line.args, "-Dminecraft.launcher.brand=Quillmarsh"));
   // Demo and a custom window size are never asked for.
   EXPECT_FALSE(holds(line.args, "--demo"));
@@ -126,10 +127,10 @@ TEST_P(RealDocument, ClasspathHoldsEachJarOnceWithTheGameJarLast) {
   const auto entries = split(*classpath, windows() ? ";" : ":");
   ASSERT_GT(entries.size(), 10u);
   const std::string id(real().game);
-  EXPECT_EQ(entries.back(), "/q/data/versions/" + id + "/" + id + ".jar");
+  EXPECT_EQ(entries.back(), native_text("/q/data/versions/" + id + "/" + id + ".jar"));
   std::set<std::string> distinct;
   for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
-    EXPECT_TRUE(entries[i].starts_with("/q/data/libraries/")) << entries[i];
+    EXPECT_TRUE(entries[i].starts_with(native_text("/q/data/libraries/"))) << entries[i];
     EXPECT_TRUE(entries[i].ends_with(".jar")) << entries[i];
     EXPECT_TRUE(distinct.insert(entries[i]).second) << "twice: " << entries[i];
     // A library of the other system never reaches the classpath.
@@ -177,11 +178,12 @@ TEST(RealLoaders, TheModuleIgnoreListNamesTheGameJarOnTheClasspath) {
       EXPECT_TRUE(ignore->ends_with("," + std::string(game) + ".jar")) << *ignore;
       EXPECT_EQ(value_after(line.args, "--fml.mcVersion"), game);
 
-      // The module path is joined with the platform's separator and lies below the libraries.
+      // The module path is joined with the platform's separator and lies below the libraries, each
+      // entry the libraries folder and then the document's own "/"-separated rest.
       const auto module_path = value_after(line.args, "-p");
       ASSERT_TRUE(module_path);
       for (const auto& entry : split(*module_path, target.os == "windows" ? ";" : ":")) {
-        EXPECT_TRUE(entry.starts_with("/q/data/libraries/")) << entry;
+        EXPECT_TRUE(entry.starts_with(native_text("/q/data/libraries") + "/")) << entry;
       }
     }
   }

@@ -4,6 +4,7 @@
 
 #include "core/log/log.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/scoped_env.hpp"
 
 using qm::log::Filter;
 using qm::log::Level;
@@ -52,29 +53,30 @@ TEST(LogFilter, EnvironmentFallsBackToInfo) {
   auto check = [&](Level level, bool expected) {
     EXPECT_EQ(Filter::from_env(var).enabled(level, "qm_core::download"), expected);
   };
-  unsetenv(var);
+  qm::test::ScopedEnv env;
+  env.unset(var);
   check(Level::info, true);
   check(Level::debug, false);
-  setenv(var, "qm_core=nonsense", 1);
+  env.set(var, "qm_core=nonsense");
   check(Level::info, true);
   check(Level::debug, false);
-  setenv(var, "\xff\xfe", 1);
+  env.set(var, "\xff\xfe");
   check(Level::info, true);
-  setenv(var, "", 1);
-  check(Level::error, false);
-  setenv(var, "debug", 1);
+  // An empty filter turns everything off; where the variable cannot be empty it is unset instead.
+  env.set(var, "");
+  check(Level::error, !qm::test::empty_values_kept);
+  env.set(var, "debug");
   check(Level::debug, true);
-  unsetenv(var);
 }
 
 TEST(LogColour, OffOnlyForNonEmptyNoColor) {
-  unsetenv("NO_COLOR");
+  qm::test::ScopedEnv env;
+  env.unset("NO_COLOR");
   EXPECT_TRUE(qm::log::colour_from_env());
-  setenv("NO_COLOR", "", 1);
+  env.set("NO_COLOR", "");
   EXPECT_TRUE(qm::log::colour_from_env());
-  setenv("NO_COLOR", "1", 1);
+  env.set("NO_COLOR", "1");
   EXPECT_FALSE(qm::log::colour_from_env());
-  unsetenv("NO_COLOR");
 }
 
 TEST(LogEvents, CaptureSeesFieldsAndHonoursItsFilter) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/mirrors.hpp"
 #include "core/net/http.hpp"
@@ -71,20 +72,39 @@ TEST(GetWithFailover, UnreachableHostMovesOnWithItsError) {
   EXPECT_EQ(table.entries()[0].active.load(), 1u);
 }
 
-TEST(GetWithFailover, ServerErrorOfTheLastHostIsReturnedAsAResponse) {
-  FakeHttpServer primary;
-  FakeHttpServer mirror;
-  primary.answer("/x", Answer::with_body(500, "oops"));
-  mirror.answer("/x", Answer::with_body(502, "bad gateway"));
-  const auto table = rule(primary.base_url(), mirror.base_url());
-  LogCapture capture;
+// The answer that ends the loop is returned as it is: a server error of the last host, or a 4xx of
+// any host, which unlike a whole-file download asks no other host.
+TEST(GetWithFailover, TheAnswerThatEndsTheLoopIsReturnedAsItIs) {
+  struct Case {
+    int primary_status;
+    int expected_status;  // the mirror always answers 502
+    std::string body;
+    std::size_t warnings;
+    std::size_t mirror_requests;
+    std::size_t active;
+  };
+  const std::vector<Case> cases{
+      {500, 502, "bad gateway", 1, 1, 1},
+      {403, 403, "no", 0, 0, 0},
+      {404, 404, "no", 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.primary_status);
+    FakeHttpServer primary;
+    FakeHttpServer mirror;
+    primary.answer("/x", Answer::with_body(c.primary_status, c.primary_status >= 500 ? "oops" : "no"));
+    mirror.answer("/x", Answer::with_body(502, "bad gateway"));
+    const auto table = rule(primary.base_url(), mirror.base_url());
+    LogCapture capture;
 
-  const auto response = core::get_with_failover(qm::net::HttpClient(), table, primary.url("/x"));
-  ASSERT_TRUE(response) << response.error().message();
-  EXPECT_EQ(response->status, 502);
-  EXPECT_EQ(response->body, "bad gateway");
-  EXPECT_EQ(capture.with_message(trying).size(), 1u);
-  EXPECT_EQ(table.entries()[0].active.load(), 1u);
+    const auto response = core::get_with_failover(qm::net::HttpClient(), table, primary.url("/x"));
+    ASSERT_TRUE(response) << response.error().message();
+    EXPECT_EQ(response->status, c.expected_status);
+    EXPECT_EQ(response->body, c.body);
+    EXPECT_EQ(capture.with_message(trying).size(), c.warnings);
+    EXPECT_EQ(mirror.requests().size(), c.mirror_requests);
+    EXPECT_EQ(table.entries()[0].active.load(), c.active);
+  }
 }
 
 TEST(GetWithFailover, RefusedOnlyCandidateIsANetworkErrorWithoutWarning) {

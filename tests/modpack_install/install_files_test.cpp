@@ -19,7 +19,7 @@ using testing::IsEmpty;
 
 std::string record_of(std::vector<std::pair<std::string, std::string>> entries) {
   core::InstalledFiles record;
-  for (auto& [path, body] : entries) record.files.emplace(path, sha256_of(body));
+  for (auto& [path, body] : entries) record.files.emplace(path, sha256_hex(body));
   return core::serialize_installed_files(record);
 }
 
@@ -35,7 +35,7 @@ TEST_F(InstallFiles, AFirstInstallFetchesEveryFileRecordsEveryPathAndBindsTheIns
   EXPECT_EQ(read_file(record_path()),
             fmt::format("{{\n  \"files\": {{\n    \"config/a.toml\": \"{}\",\n    \"mods/A.jar\": \"{}\",\n"
                         "    \"mods/b.jar\": \"{}\"\n  }}\n}}",
-                        sha256_of("a=1"), sha256_of("big a"), sha256_of("bee")));
+                        sha256_hex("a=1"), sha256_hex("big a"), sha256_hex("bee")));
 
   const core::Instance expected_instance = [&] {
     auto i = instance;
@@ -147,7 +147,12 @@ TEST_F(InstallFiles, StaleNamesThatDifferFromInstalledOnesOnlyInLetterCaseAreKep
     std::sort(names.begin(), names.end());
     return names;
   }();
+#if defined(_WIN32)
+  // Here the file system folds case itself: each pair of names is one file.
+  EXPECT_THAT(folded_listing, ElementsAre("fast.jar", "toggle.jar.disabled"));
+#else
   EXPECT_THAT(folded_listing, ElementsAre("fast.jar", "fast.jar", "toggle.jar", "toggle.jar.disabled"));
+#endif
   EXPECT_TRUE(on_disk(game("mods/Fast.jar")));
   EXPECT_TRUE(on_disk(game("mods/Toggle.jar.disabled")));
   EXPECT_FALSE(on_disk(game("mods/Gone.jar")));
@@ -219,6 +224,17 @@ TEST_F(InstallFiles, APathListedTwiceIsFetchedOnceFromItsLaterEntryWhichIsTheOne
   EXPECT_EQ(files.requests_to("/files/again/mods/a.jar").size(), 1u);
   EXPECT_EQ(read_file(game("mods/a.jar")), "second");
   EXPECT_EQ(read_file(record_path()), record_of({{"mods/a.jar", "second"}, {"mods/b.jar", "bee"}}));
+  EXPECT_EQ(events().back().number("total_files"), 2u);
+}
+
+// On the player's Windows file system both names are one file: the record names the one written.
+TEST_F(InstallFiles, TwoPathsEqualButForLetterCaseAreFetchedAndRecordedOnceFromTheLaterEntry) {
+  ASSERT_TRUE(install(Pack{.files = {{"mods/Fast.jar", "upper"}, {"mods/b.jar", "bee"}, {"mods/fast.jar", "lower"}}}));
+
+  EXPECT_THAT(files.requests_to("/files/1.0.0/mods/Fast.jar"), IsEmpty());
+  EXPECT_EQ(read_file(game("mods/fast.jar")), "lower");
+  EXPECT_FALSE(on_disk(game("mods/Fast.jar")));
+  EXPECT_EQ(read_file(record_path()), record_of({{"mods/b.jar", "bee"}, {"mods/fast.jar", "lower"}}));
   EXPECT_EQ(events().back().number("total_files"), 2u);
 }
 

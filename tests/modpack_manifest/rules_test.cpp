@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/modpack/manifest/rules.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::test {
 namespace {
@@ -18,7 +19,7 @@ TEST(SafeRelativePath, KeepsPlainNamesAndRefusesAnythingThatCouldLeaveTheFolder)
   };
   const std::vector<Case> cases{
       {"mods/sodium.jar", std::filesystem::path("mods") / "sodium.jar"},
-      {"config/my mod/öptions.txt", std::filesystem::path("config") / "my mod" / "öptions.txt"},
+      {"config/my mod/öptions.txt", std::filesystem::path("config") / "my mod" / qm::platform::utf8_path("öptions.txt")},
       {"options.txt", std::filesystem::path("options.txt")},
       {"..foo/a..b", std::filesystem::path("..foo") / "a..b"},
       {"", std::nullopt},
@@ -45,6 +46,32 @@ TEST(SafeRelativePath, KeepsPlainNamesAndRefusesAnythingThatCouldLeaveTheFolder)
       EXPECT_TRUE(result.error().is<core::err::ManifestRejected>());
       EXPECT_EQ(result.error().message(), "modpack manifest rejected: unsafe path: " + c.path);
     }
+  }
+}
+
+// Windows opens a device for such a name, or writes the file under a shorter one, whatever the
+// system the manifest is verified on.
+TEST(SafeRelativePath, RefusesNamesThatWindowsWouldNotWriteAsNamed) {
+  using namespace std::string_literals;
+  const std::vector<std::string> refused{
+      "CON", "mods/NUL", "aux.jar", "COM1.txt", "a.jar.", "a.jar ", "mods/a.jar\0.txt"s,
+      "con", "Prn.tar.gz", "mods/LPT9/x.jar", "mods/com0.jar", "lPt0", "CON .jar", "nul.", "config/Aux",
+      "mods/COM\u00B9.jar", "LPT\u00B2", "com\u00B3.txt", "mods./a.jar", "mods /a.jar",
+      "a<b.jar", "a>b.jar", "a\"b.jar", "a|b.jar", "a?.jar", "a*.jar", "a\tb.jar", "a\x1f.jar",
+  };
+  for (const std::string& path : refused) {
+    const auto result = core::safe_relative_path(path);
+    ASSERT_FALSE(result) << path;
+    EXPECT_EQ(result.error().message(), "modpack manifest rejected: unsafe path: " + path);
+  }
+  // Names that only begin like a device, or number one Windows does not reserve, are plain names.
+  const std::vector<std::string> kept{
+      "mods/CONSOLE.jar", "mods/nul-mod.jar", "auxiliary/a.jar", "mods/COM10.jar", "mods/COM.jar",
+      "mods/LPTX.jar",    "mods/COM\u2074.jar", "mods/.jar",     "mods/a.b.c.jar", " lead.jar",
+  };
+  for (const std::string& path : kept) {
+    const auto result = core::safe_relative_path(path);
+    EXPECT_TRUE(result) << path << ": " << (result ? "" : result.error().message());
   }
 }
 
@@ -90,6 +117,14 @@ TEST(FileUrl, IsHttpsOrPlainHttpToThisMachineOnly) {
       {"http://LOCALHOST/a.jar", false},
       {"ftp://localhost/a.jar", false},
       {"", false},
+      // The host is what follows any user information, and an address with some is refused.
+      {"http://localhost:1@127.0.0.2:41234/f/a.jar", false},
+      {"http://127.0.0.1:1@127.0.0.2/f/a.jar", false},
+      {"http://localhost@cdn.example.net/a.jar", false},
+      {"http://127.0.0.1@localhost/a.jar", false},
+      {"https://user:secret@cdn.example.net/a.jar", false},
+      {"https://cdn.example.net@other.example.net/a.jar", false},
+      {"http://localhost:8080/a.jar?from=x@y", true},
   };
   for (const Case& c : cases) EXPECT_EQ(core::is_allowed_file_url(c.url), c.allowed) << c.url;
 }

@@ -197,6 +197,10 @@ TEST_F(VerifyManifest, TheTextIsReadOnlyOnceSignedThenItsFormatAndEntriesAreChec
        manifest_with(file_entry("mods/ok.jar") + "," + file_entry("../evil.jar", "ftp://x", "z") + "," +
                      file_entry("/abs.jar")),
        "modpack manifest rejected: unsafe path: ../evil.jar"},
+      {"a NUL inside a path", manifest_with(file_entry("mods/a.jar\\u0000.txt")),
+       "modpack manifest rejected: unsafe path: mods/a.jar" + std::string(1, '\0') + ".txt"},
+      {"a Windows device name", manifest_with(file_entry("mods/ok.jar") + "," + file_entry("mods/Nul.jar")),
+       "modpack manifest rejected: unsafe path: mods/Nul.jar"},
       {"a host that only starts like the local one",
        manifest_with(file_entry("mods/x.jar", "http://localhost.example.net/x.jar")),
        "modpack manifest rejected: file URL must be https: http://localhost.example.net/x.jar"},

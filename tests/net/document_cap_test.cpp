@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/net/http.hpp"
-#include "tests/net/gzip.hpp"
+#include "tests/support/gzip.hpp"
 #include "tests/net/requests.hpp"
 #include "tests/net/without_proxy.hpp"
 #include "tests/support/fake_http_server.hpp"

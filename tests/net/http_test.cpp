@@ -7,7 +7,7 @@
 
 #include "core/net/build.hpp"
 #include "core/net/http.hpp"
-#include "tests/net/gzip.hpp"
+#include "tests/support/gzip.hpp"
 #include "tests/net/requests.hpp"
 #include "tests/net/server_fixture.hpp"
 
@@ -98,6 +98,20 @@ TEST_F(HttpTest, BodyIsSentAsGivenWithoutAddedContentType) {
   EXPECT_EQ(seen[1].method, "PUT");
   EXPECT_EQ(seen[1].body, "{}");
   EXPECT_EQ(seen[1].header("Content-Type"), "application/json");
+}
+
+TEST_F(HttpTest, RequestsWithoutABodyCarryNoBodyType) {
+  server.answer("/empty", Answer::with_body(200, "ok"));
+  for (const std::string method : {"POST", "DELETE", "GET"}) {
+    SCOPED_TRACE(method);
+    ASSERT_TRUE(client.send(qm::test::request(method, server.url("/empty"))).has_value());
+    const auto seen = server.requests_to("/empty").back();
+    EXPECT_EQ(seen.method, method);
+    EXPECT_EQ(seen.body, "");
+    EXPECT_EQ(seen.header("Content-Type"), std::nullopt);
+    EXPECT_EQ(seen.header("Expect"), std::nullopt);
+  }
+  EXPECT_EQ(server.requests_to("/empty").front().header("Content-Length"), "0") << "a POST still says it is empty";
 }
 
 TEST_F(HttpTest, HeadRequestGetsTheHeadOnly) {

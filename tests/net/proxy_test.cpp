@@ -89,6 +89,8 @@ TEST_F(ProxyTest, SystemModeFollowsTheEnvironmentInEitherCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    // Where names ignore case, as on Windows, both spellings are one variable: no case to win.
+    if (!qm::test::env_names_keep_case && c.what == "lower case wins") continue;
     qm::test::WithoutProxyVariables scoped;
     for (const auto& [name, value] : c.variables) {
       std::string text = value == "@proxy"        ? proxy.url()

@@ -108,6 +108,74 @@ TEST_F(RedirectTest, CredentialsStayWithTheirHost) {
   }
 }
 
+TEST_F(RedirectTest, ABodyIsNeverSentOnToAnotherOrigin) {
+  qm::test::FakeHttpServer other;
+  HttpClient local;  // gone before `other`, so its pooled connection does not hold that server up
+  other.answer("/target", Answer::with_body(200, "elsewhere"));
+  const std::string here = "http://127.0.0.1:" + std::to_string(server.port());
+  const std::string other_port = "http://127.0.0.1:" + std::to_string(other.port());
+  const std::string other_host = "http://localhost:" + std::to_string(server.port());
+  const std::string other_scheme = "https://127.0.0.1:" + std::to_string(server.port());
+  struct Case {
+    int status;
+    std::string method;
+    std::string to;  // origin the redirect points at
+  };
+  const std::vector<Case> cases{
+      {307, "POST", other_port}, {308, "POST", other_port},  {307, "PUT", other_port},
+      {308, "DELETE", other_port}, {307, "POST", other_host}, {308, "POST", other_scheme},
+      // Rewritten as browsers do, these keep their body too.
+      {301, "PUT", other_port},  {302, "PUT", other_host},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.status << " " << c.method << " to " << c.to);
+    const std::string from = server.url("/secret" + std::to_string(c.status) + c.method);
+    server.answer("/secret" + std::to_string(c.status) + c.method, Answer::redirect(c.status, c.to + "/target"));
+
+    auto response = local.send(qm::test::request(c.method, from, {{"Content-Type", "application/json"}},
+                                                 R"({"password":"hunter2"})"));
+
+    ASSERT_FALSE(response.has_value());
+    EXPECT_EQ(response.error().kind, HttpErrorKind::redirect);
+    EXPECT_EQ(response.error().to_string(),
+              "error following redirect for url (" + from + "): a " + std::to_string(c.status) +
+                  " redirect would send the request's body from " + here + " to " + c.to);
+  }
+  EXPECT_TRUE(other.requests().empty());
+  EXPECT_TRUE(server.requests_to("/target").empty());
+}
+
+TEST_F(RedirectTest, RedirectsThatDropTheBodyOrStayAtTheOriginAreFollowed) {
+  qm::test::FakeHttpServer other;
+  HttpClient local;
+  other.answer("/target", Answer::with_body(200, "elsewhere"));
+  server.answer("/target", Answer::with_body(200, "here"));
+  struct Case {
+    int status;
+    std::string method;
+    bool same_origin;
+    std::string body_seen;
+  };
+  const std::vector<Case> cases{
+      {307, "GET", false, ""},  {308, "GET", false, ""},         {302, "POST", false, ""},
+      {303, "PUT", false, ""},  {307, "POST", true, "payload"},  {308, "PUT", true, "payload"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.status << " " << c.method << (c.same_origin ? " here" : " elsewhere"));
+    qm::test::FakeHttpServer& target = c.same_origin ? server : other;
+    const std::string path = "/go" + std::to_string(c.status) + c.method + (c.same_origin ? "here" : "away");
+    server.answer(path, Answer::redirect(c.status, target.url("/target")));
+    std::optional<std::string> body;
+    if (c.method != "GET") body = "payload";
+
+    auto response = local.send(qm::test::request(c.method, server.url(path), {}, body));
+
+    ASSERT_TRUE(response.has_value()) << response.error().to_string();
+    EXPECT_EQ(response->body, c.same_origin ? "here" : "elsewhere");
+    EXPECT_EQ(target.requests_to("/target").back().body, c.body_seen);
+  }
+}
+
 TEST_F(RedirectTest, ElevenRedirectsInARowFail) {
   server.answer("/loop", Answer::redirect(302, "/loop"));
 

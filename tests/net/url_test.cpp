@@ -25,4 +25,28 @@ TEST(SameOrigin, CredentialsFollowOnlySchemeHostAndPortTogether) {
   }
 }
 
+TEST(ParseUrl, TellsTheHostFromUserInformationInFrontOfIt) {
+  struct Case {
+    const char* url;
+    const char* host;
+    bool user_info;
+    const char* origin;
+  };
+  const Case cases[] = {
+      {"http://localhost:1@127.0.0.2:8080/f/a.jar", "127.0.0.2", true, "http://127.0.0.2:8080"},
+      {"https://user@cdn.example.net/a.jar", "cdn.example.net", true, "https://cdn.example.net:443"},
+      {"https://:secret@cdn.example.net/a.jar", "cdn.example.net", true, "https://cdn.example.net:443"},
+      {"http://127.0.0.1@localhost/a.jar", "localhost", true, "http://localhost:80"},
+      {"http://localhost:8080/a.jar?from=x@y#z@w", "localhost", false, "http://localhost:8080"},
+      {"https://CDN.example.net/a.jar", "cdn.example.net", false, "https://cdn.example.net:443"},
+  };
+  for (const auto& c : cases) {
+    const auto parts = qm::net::parse_url(c.url);
+    ASSERT_TRUE(parts.has_value()) << c.url << ": " << parts.error();
+    EXPECT_EQ(parts->host, c.host) << c.url;
+    EXPECT_EQ(parts->user_info, c.user_info) << c.url;
+    EXPECT_EQ(qm::net::origin_text(*parts), c.origin) << c.url;
+  }
+}
+
 }  // namespace

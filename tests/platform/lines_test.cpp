@@ -42,6 +42,29 @@ TEST(LineSplitter, CutsLinesAcrossPieces) {
   }
 }
 
+TEST(LineSplitter, HandsEachPiecesLinesOverTogether) {
+  const struct {
+    std::vector<std::string> pieces;
+    std::vector<std::vector<std::string>> batches;
+  } cases[] = {
+      {{"a\nb\nc"}, {{"a", "b"}}},
+      {{"a", "b\nc\n", "d"}, {{"ab", "c"}}},
+      {{"a\r", "\nb\r\n", "\n"}, {{"a", "b"}, {""}}},
+      {{"par", "t", "ial\n"}, {{"partial"}}},
+      {{"x\n", "", "y"}, {{"x"}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::vector<std::string>> batches;
+    LineSplitter splitter;
+    for (const auto& piece : c.pieces) {
+      splitter.feed_batch(piece, [&](std::span<const std::string_view> lines) {
+        batches.emplace_back(lines.begin(), lines.end());
+      });
+    }
+    EXPECT_EQ(batches, c.batches) << ::testing::PrintToString(c.pieces);
+  }
+}
+
 using Lines = std::vector<std::pair<OutputStream, std::string>>;
 
 std::expected<ExitStatus, ProcessError> stream(const Command& command, Lines& lines) {

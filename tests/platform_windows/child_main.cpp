@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/arguments.hpp"
 #include "platform/folders.hpp"
 #include "platform/windows/wide.hpp"
 
@@ -32,6 +33,16 @@ std::string utf8(const std::filesystem::path& path) {
 int print_args(int argc, wchar_t** argv) {
   for (int i = 2; i < argc; ++i) {
     out(qm::platform::narrow(argv[i]));
+    out(std::string_view("\0", 1));
+  }
+  return 0;
+}
+
+// The words as the launcher's own programs read them: UTF-8 from the wide command line.
+int print_utf8_args() {
+  const auto words = qm::platform::utf8_arguments(0, nullptr);
+  for (std::size_t i = 1; i < words.size(); ++i) {
+    out(words[i]);
     out(std::string_view("\0", 1));
   }
   return 0;
@@ -104,6 +115,7 @@ int wmain(int argc, wchar_t** argv) {
   const std::wstring_view mode = argv[1];
   const wchar_t* operand = argc > 2 ? argv[2] : L"0";
   if (mode == L"args") return print_args(argc, argv);
+  if (mode == L"utf8-args") return print_utf8_args();
   if (mode == L"cwd") {
     out(utf8(std::filesystem::current_path()));
     return 0;

@@ -35,10 +35,14 @@ TEST(WindowsProcess, ArgumentsArriveUnchanged) {
       "tab\there",        "new\nline",       "ünï cödé Пользователь",         "%PATH%",
       "a&b|c>d^e",        "semi;colon",      "'single'",     "  ",          R"(C:\Program Files\x "y" z\)",
   };
-  std::vector<std::string> mode{"args"};
-  mode.insert(mode.end(), args.begin(), args.end());
-  const auto output = run_ok(child_command(mode));
-  EXPECT_EQ(test::split_at_nul(output.out), args);
+  // As wmain receives them, and as our programs read them through the platform.
+  for (const std::string reader : {"args", "utf8-args"}) {
+    SCOPED_TRACE(reader);
+    std::vector<std::string> mode{reader};
+    mode.insert(mode.end(), args.begin(), args.end());
+    const auto output = run_ok(child_command(mode));
+    EXPECT_EQ(test::split_at_nul(output.out), args);
+  }
 }
 
 TEST(WindowsProcess, ExitCodeComesBack) {

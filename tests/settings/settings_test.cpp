@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "core/settings.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -300,6 +302,53 @@ TEST(Settings, ARefusedStoreLeavesABrokenFileWhereItIs) {
   EXPECT_FALSE(qm::core::store_settings(dir.path(), bad));
   EXPECT_EQ(qm::test::read_file(dir / "settings.json"), "{\"memoryMb\": ");
   EXPECT_FALSE(fs::exists(dir / "settings.json.bad"));
+}
+
+TEST(Settings, UpdatesFromManyThreadsAreNeverLost) {
+  qm::test::TempDir dir;
+  Settings start;
+  start.memory_mb = 1024;
+  ASSERT_TRUE(qm::core::store_settings(dir.path(), start));
+  constexpr int threads = 4;
+  constexpr int rounds = 50;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      for (int i = 0; i < rounds; ++i) {
+        ASSERT_TRUE(qm::core::update_settings(dir.path(), [](Settings& s) {
+          s.memory_mb += 1;
+          return true;
+        }));
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  auto loaded = qm::core::load_settings(dir.path());
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->memory_mb, 1024u + threads * rounds);
+}
+
+TEST(Settings, AnUpdateLeavesAnUnreadableFileAndAnUnchangedOneAlone) {
+  qm::test::TempDir dir;
+  qm::test::write_file(dir / "settings.json", "{\"memoryMb\": ");
+  bool called = false;
+  auto broken = qm::core::update_settings(dir.path(), [&](Settings&) { return called = true; });
+  ASSERT_FALSE(broken);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(qm::test::read_file(dir / "settings.json"), "{\"memoryMb\": ");
+  EXPECT_FALSE(fs::exists(dir / "settings.json.bad"));
+
+  const std::string hand_written = R"({ "nickname" : "Steve" })";
+  qm::test::write_file(dir / "settings.json", hand_written);
+  EXPECT_TRUE(qm::core::update_settings(dir.path(), [](Settings&) { return false; }));
+  EXPECT_EQ(qm::test::read_file(dir / "settings.json"), hand_written);
+
+  // A change past the limits writes nothing.
+  EXPECT_FALSE(qm::core::update_settings(dir.path(), [](Settings& s) {
+    s.concurrency = 99;
+    return true;
+  }));
+  EXPECT_EQ(qm::test::read_file(dir / "settings.json"), hand_written);
 }
 
 TEST(Nickname, LengthCountsCharactersAndTheFirstBadOneIsNamed) {

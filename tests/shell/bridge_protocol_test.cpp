@@ -95,12 +95,11 @@ TEST(PageCalls, AnswersAreWrittenAsOkOrErr) {
   EXPECT_EQ(shell::answer_text(Refusal{"Command x not found"}), R"({"err":"Command x not found"})");
 }
 
-TEST(PageCalls, MessagesAreHandedOverAsQuotedJsonInOrder) {
+TEST(PageCalls, MessagesAreHandedOverAsOneJsonTextInOrder) {
   const ChannelMessage messages[] = {{ChannelId{3}, R"({"event":"log","data":"a\"b"})"},
                                      {ChannelId{1}, R"({"event":"started"})"}};
-  EXPECT_EQ(
-      shell::delivery_script(messages),
-      R"(window.__quillmarshBridge.deliver([[3,"{\"event\":\"log\",\"data\":\"a\\\"b\"}"],[1,"{\"event\":\"started\"}"]]);)");
+  EXPECT_EQ(shell::delivery_batch(messages), R"([[3,{"event":"log","data":"a\"b"}],[1,{"event":"started"}]])");
+  EXPECT_EQ(shell::delivery_batch({}), "[]");
 }
 
 TEST(PageCalls, OnlyTheApplicationsOwnOriginCounts) {
@@ -151,11 +150,20 @@ TEST(Outbox, EveryAnswerFollowsTheMessagesItsCallQueuedBeforeIt) {
       }
     });
   }
+  // Small batches, and a page that keeps every other one a while: answers must wait for them.
+  shell::Outgoing outgoing({.messages = 7});
+  bool page_has_batch = false;
+  bool keep_next = false;
   while (answered < calls) {
-    shell::flush(
+    if (page_has_batch) outgoing.delivered();
+    page_has_batch = false;
+    outgoing.flush(
         replies, *events,
         [&](std::span<const ChannelMessage> batch) {
+          EXPECT_LE(batch.size(), 7u);
           for (const auto& message : batch) ++delivered[message.channel.value];
+          page_has_batch = keep_next = !keep_next;
+          return page_has_batch;
         },
         [&](shell::CallId call, const qm::desktop::Answer&) {
           if (delivered[static_cast<std::uint32_t>(call)] != messages_per_call) ++early;
@@ -164,6 +172,43 @@ TEST(Outbox, EveryAnswerFollowsTheMessagesItsCallQueuedBeforeIt) {
   }
   for (auto& worker : workers) worker.join();
   EXPECT_EQ(early, 0);
+}
+
+// What one flush hands over: the page that still has a batch gets nothing more, and an answer waits
+// behind the messages taken before it.
+TEST(Outbox, OneBatchAtATimeWithinItsLimitsAndAnswersBehindTheirMessages) {
+  auto events = std::make_shared<EventQueue>();
+  shell::ReplyBox replies([] {});
+  shell::Outgoing outgoing({.messages = 3, .bytes = 10});
+  std::vector<std::vector<std::string>> batches;
+  std::vector<shell::CallId> answers;
+  bool page_keeps = true;
+  const auto flush = [&] {
+    outgoing.flush(
+        replies, *events,
+        [&](std::span<const ChannelMessage> batch) {
+          batches.emplace_back();
+          for (const auto& message : batch) batches.back().push_back(message.json);
+          return page_keeps;
+        },
+        [&](shell::CallId call, const qm::desktop::Answer&) { answers.push_back(call); });
+  };
+  for (const auto* json : {"1", "2", "3", "4", "55555", "66666", "777777777777"}) events->push({ChannelId{1}, json});
+  replies.put(9, Ok{"null"});
+  flush();
+  flush();  // the page still has the first batch
+  EXPECT_EQ(batches, (std::vector<std::vector<std::string>>{{"1", "2", "3"}}));
+  EXPECT_TRUE(answers.empty());
+  EXPECT_TRUE(outgoing.waiting());
+
+  outgoing.delivered();
+  page_keeps = false;  // as a window that has gone: every batch at once
+  events->push({ChannelId{1}, "8"});
+  flush();
+  EXPECT_EQ(batches, (std::vector<std::vector<std::string>>{
+                         {"1", "2", "3"}, {"4", "55555"}, {"66666"}, {"777777777777"}, {"8"}}));
+  EXPECT_EQ(answers, std::vector<shell::CallId>{9});
+  EXPECT_FALSE(outgoing.waiting());
 }
 
 TEST(Outbox, TheWindowIsWokenOncePerEmptyToWaitingAndNeverAfterClosing) {

@@ -7,7 +7,11 @@
 #include <filesystem>
 #include <thread>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <pthread.h>
+#endif
 
 #include "platform/thread.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -75,22 +79,42 @@ TEST(UpdateLeftovers, ALeftoverThatCannotBeDeletedIsTriedTenTimesThenLeft) {
   EXPECT_FALSE(fs::exists(dir / "Quillmarsh.exe.new"));
 }
 
+// The size of the running thread's stack as the system reserved it.
+std::size_t current_stack_size() {
+#if defined(_WIN32)
+  ULONG_PTR low = 0;
+  ULONG_PTR high = 0;
+  ::GetCurrentThreadStackLimits(&low, &high);
+  return high - low;
+#else
+  std::size_t stack = 0;
+  pthread_attr_t attributes;
+  pthread_getattr_np(pthread_self(), &attributes);
+  pthread_attr_getstacksize(&attributes, &stack);
+  pthread_attr_destroy(&attributes);
+  return stack;
+#endif
+}
+
 TEST(RunWithStack, TheWorkRunsOnAThreadWithTheStackAsked) {
   std::size_t stack = 0;
   std::thread::id ran_on;
   ASSERT_TRUE(qm::platform::run_with_stack(8 * 1024 * 1024, [&] {
     ran_on = std::this_thread::get_id();
-    pthread_attr_t attributes;
-    pthread_getattr_np(pthread_self(), &attributes);
-    pthread_attr_getstacksize(&attributes, &stack);
-    pthread_attr_destroy(&attributes);
+    stack = current_stack_size();
   }));
   EXPECT_NE(ran_on, std::this_thread::get_id());
   EXPECT_GE(stack, 8u * 1024 * 1024);
-  // A stack below the system's minimum cannot be had: the work does not run.
   bool ran = false;
+#if defined(_WIN32)
+  // Windows rounds a reservation below its minimum up to it: the work runs.
+  EXPECT_TRUE(qm::platform::run_with_stack(1, [&] { ran = true; }));
+  EXPECT_TRUE(ran);
+#else
+  // A stack below the system's minimum cannot be had: the work does not run.
   EXPECT_FALSE(qm::platform::run_with_stack(1, [&] { ran = true; }));
   EXPECT_FALSE(ran);
+#endif
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST_F(ShopCommands, ATopUpOpensOnlyAnHttpsPaymentPage) {
   const Reply opened(Ok{"null"});
   const Reply refused(CommandError{"launcher", "the payment page must use https"});
   const std::vector<TopupCase> cases = {
-      {"https://pay.example/checkout/1?a=1&b=$(id) `id`;|", opened},
+      {"https://pay.example/checkout/1?a=1&b=$(id)`id`;|", opened},
       {"https://", opened},
       {"HTTPS://pay.example/checkout/1", refused},
       {"Https://pay.example/checkout/1", refused},
@@ -260,6 +260,14 @@ TEST_F(ShopCommands, ATopUpOpensOnlyAnHttpsPaymentPage) {
       {"", refused},
       {"javascript:alert(1)", refused},
       {"file:///etc/passwd", refused},
+      // The address may end up in the browser's command line: no white space, no quote.
+      {"https://pay.example/checkout/1 --new-window", refused},
+      {"https://pay.example/checkout/1 ", refused},
+      {"https://pay.example/checkout/1\t", refused},
+      {"https://pay.example/c\u00a0heckout/1", refused},
+      {"https://pay.example/c\u2028heckout/1", refused},
+      {"https://pay.example/c\u3000heckout/1", refused},
+      {"https://pay.example/checkout/1\"x", refused},
   };
   sign_in();
   std::vector<std::string> expected_opened;

@@ -121,7 +121,8 @@ TEST_F(QmInvokeShop, WithoutAStoredSessionTheWalletIsSignedOutAndTheCatalogueSti
 
 TEST_F(QmInvokeShop, ATopUpHandsThePaymentPageToTheBrowserAsOneArgument) {
   store_refresh_token("refresh-1");
-  const std::string url = "https://pay.example/checkout?id=1&x=$(touch pwned) `id`; y";
+  // No white space (that is refused), but every shell construct that would run a command.
+  const std::string url = "https://pay.example/checkout?id=1&x=$(touch${IFS}pwned)`touch${IFS}pwned`;y|z";
   api.answer("/api/v1/shop/topup", Answer::with_body(200, json::to_json(api::Checkout{url})));
   // A stand-in for xdg-open that writes the count of its arguments and each of them.
   TempDir bin;

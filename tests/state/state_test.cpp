@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desktop/state/session.hpp"
+#include "platform/folders.hpp"
 #include "tests/support/desktop/state_fixture.hpp"
 #include "tests/support/log_capture.hpp"
 #include "tests/support/recording_proxy.hpp"
@@ -27,10 +28,17 @@ using qm::test::TempDir;
 constexpr std::string_view state_target = "quillmarsh_launcher_lib::state";
 
 TEST(SystemDataDir, IsTheRoamingFolderJoinedWithTheProductFolders) {
+#if defined(_WIN32)
+  // Windows names the roaming folder itself (platform_windows checks which it is).
+  const auto roaming = qm::platform::roaming_data_dir();
+  ASSERT_TRUE(roaming);
+  EXPECT_EQ(qm::desktop::system_data_dir(), *roaming / "Quillmarsh" / "Quillmarsh" / "data");
+#else
   qm::test::ScopedEnv env;
   env.set("XDG_DATA_HOME", "/roaming");
   env.set("XDG_CACHE_HOME", "/local");
   EXPECT_EQ(qm::desktop::system_data_dir(), fs::path("/roaming/Quillmarsh/Quillmarsh/data"));
+#endif
 }
 
 TEST(AppStateCreate, WithoutADataFolderLogsItTakesTheDefaultsAndEveryDataCommandAnswersDisk) {

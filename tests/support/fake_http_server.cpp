@@ -1,9 +1,11 @@
 #include "tests/support/fake_http_server.hpp"
 
+#if !defined(_WIN32)
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +25,27 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::size_t piece_size = 64 * 1024;
+
+// Sockets held as integers, -1 for none (INVALID_SOCKET on Windows); httplib has brought in and
+// started Winsock there.
+using NativeSocket = decltype(::socket(AF_INET, SOCK_STREAM, 0));
+
+NativeSocket native(std::intptr_t socket) { return static_cast<NativeSocket>(socket); }
+
+std::intptr_t open_socket() { return static_cast<std::intptr_t>(::socket(AF_INET, SOCK_STREAM, 0)); }
+
+void close_socket(std::intptr_t socket) {
+#if defined(_WIN32)
+  ::closesocket(native(socket));
+#else
+  ::close(native(socket));
+#endif
+}
+
+template <typename Address>
+bool bind_to(std::intptr_t socket, Address& address) {
+  return ::bind(native(socket), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+}
 
 [[noreturn]] void give_up(const char* what) {
   std::fprintf(stderr, "fake HTTP server: %s\n", what);
@@ -262,46 +285,45 @@ std::size_t FakeHttpServer::in_flight() const { return state_->in_flight.load();
 std::size_t FakeHttpServer::peak_in_flight() const { return state_->peak.load(); }
 
 UnansweredPort::UnansweredPort() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  listener_ = open_socket();
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener_, 0) != 0 ||
-      ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (listener_ < 0 || !bind_to(listener_, address) || ::listen(native(listener_), 0) != 0 ||
+      ::getsockname(native(listener_), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     give_up("the unanswered port cannot listen on 127.0.0.1");
   }
   port_ = ntohs(address.sin_port);
-  filler_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (filler_ < 0 || ::connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  filler_ = open_socket();
+  if (filler_ < 0 || ::connect(native(filler_), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
     give_up("the unanswered port cannot fill its backlog");
   }
 }
 
 UnansweredPort::~UnansweredPort() {
-  if (filler_ >= 0) ::close(filler_);
-  if (listener_ >= 0) ::close(listener_);
+  if (filler_ >= 0) close_socket(filler_);
+  if (listener_ >= 0) close_socket(listener_);
 }
 
 std::string UnansweredPort::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 RefusingPort::RefusingPort() {
-  socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  socket_ = open_socket();
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
   socklen_t length = sizeof address;
-  if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (socket_ < 0 || !bind_to(socket_, address) ||
+      ::getsockname(native(socket_), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     give_up("the refusing port cannot bind on 127.0.0.1");
   }
   port_ = ntohs(address.sin_port);
 }
 
 RefusingPort::~RefusingPort() {
-  if (socket_ >= 0) ::close(socket_);
+  if (socket_ >= 0) close_socket(socket_);
 }
 
 std::string RefusingPort::base_url() const { return "http://127.0.0.1:" + std::to_string(port_); }

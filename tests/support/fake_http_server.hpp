@@ -94,8 +94,8 @@ class UnansweredPort {
   std::string base_url() const;
 
  private:
-  int listener_ = -1;
-  int filler_ = -1;
+  std::intptr_t listener_ = -1;
+  std::intptr_t filler_ = -1;
   int port_ = 0;
 };
 
@@ -111,7 +111,7 @@ class RefusingPort {
   std::string base_url() const;
 
  private:
-  int socket_ = -1;
+  std::intptr_t socket_ = -1;
   int port_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include "core/download/digest.hpp"
 #include "core/json/json.hpp"
 #include "core/net/http.hpp"
+#include "tests/support/digests.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qm::test {
@@ -25,19 +26,6 @@ inline constexpr std::string_view real_version_documents[] = {"1.12.2.json", "1.
 
 // Loopback servers must not be reached through a proxy from the environment.
 inline net::HttpClient loopback_client() { return net::HttpClient(net::ClientOptions{"", {net::ProxyMode::off, ""}}); }
-
-inline std::string sha1_of(std::string_view bytes) {
-  core::Digest digest(core::HashAlgorithm::sha1);
-  digest.update(bytes);
-  return digest.finish_hex();
-}
-
-inline std::string upper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
-}
 
 // A case description as a test name: letters and digits kept, everything else "_".
 inline std::string test_name(std::string_view what) {

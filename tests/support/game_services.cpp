@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 
+#include "core/java/adoptium.hpp"
 #include "core/json/json.hpp"
+#include "core/launch/natives.hpp"
 #include "core/paths.hpp"
 #include "tests/support/installer_jars.hpp"
 #include "tests/support/java_processor.hpp"
 #include "tests/support/archive_maker.hpp"
 #include "tests/support/runtime_helpers.hpp"
 #include "tests/support/fake_game.hpp"
+#include "tests/support/temp_dir.hpp"
 
 namespace qm::test {
 
@@ -32,14 +35,21 @@ std::string classifier_of(std::string_view name) {
   return {};
 }
 
-// A jar of its own for each library, so that each has its own SHA-1. A natives jar holds its
-// library below the os and processor folders, as the real ones do.
+// The library file that a natives jar of this classifier holds, below the os and processor folders
+// as the real ones do: "linux/x64/org/lwjgl/liblwjgl.so", "windows/x64/org/lwjgl/lwjgl.dll".
+std::string natives_entry(std::string_view classifier, std::string_view short_name) {
+  if (classifier.starts_with("natives-windows")) return fmt::format("windows/x64/org/lwjgl/{}.dll", short_name);
+  if (classifier.starts_with("natives-macos")) return fmt::format("macos/x64/org/lwjgl/lib{}.dylib", short_name);
+  return fmt::format("linux/x64/org/lwjgl/lib{}.so", short_name);
+}
+
+// A jar of its own for each library, so that each has its own SHA-1.
 std::string library_jar(const core::Library& library) {
   std::vector<ArchiveEntry> entries{ArchiveEntry::file("META-INF/MANIFEST.MF", "Manifest-Version: 1.0\r\n\r\n")};
-  if (classifier_of(library.name).starts_with("natives-")) {
+  if (const auto classifier = classifier_of(library.name); classifier.starts_with("natives-")) {
     const auto artifact = library.name.substr(library.name.find(':') + 1);
     const auto short_name = artifact.substr(0, artifact.find(':'));
-    entries.push_back(ArchiveEntry::file(fmt::format("linux/x64/org/lwjgl/lib{}.so", short_name), library.name));
+    entries.push_back(ArchiveEntry::file(natives_entry(classifier, short_name), library.name));
   } else {
     entries.push_back(ArchiveEntry::file("qm/library.txt", library.name));
   }
@@ -54,14 +64,20 @@ core::Artifact served_artifact(FakeHttpServer& server, std::string path, const s
 
 // Natives of the older kind: a classifier chosen by os with "${arch}" in it, and an exclude list.
 core::Library legacy_natives_library(FakeHttpServer& server) {
-  const std::string jar = make_archive(ArchiveKind::zip, {ArchiveEntry::file("META-INF/MANIFEST.MF", "excluded"),
-                                                          ArchiveEntry::file("liblegacy64.so", "legacy natives")});
   core::Library library;
   library.name = "qm.test:legacy-natives:1.0";
-  library.natives = std::map<std::string, std::string>{{"linux", "natives-linux-${arch}"}};
-  library.downloads.classifiers = std::map<std::string, core::Artifact>{
-      {"natives-linux-64",
-       served_artifact(server, "qm/test/legacy-natives/1.0/legacy-natives-1.0-natives-linux-64.jar", jar)}};
+  library.natives = std::map<std::string, std::string>{};
+  library.downloads.classifiers = std::map<std::string, core::Artifact>{};
+  for (const auto& os : {platform::linux_x86_64(), platform::windows_x86_64()}) {
+    const std::string jar =
+        make_archive(ArchiveKind::zip, {ArchiveEntry::file("META-INF/MANIFEST.MF", "excluded"),
+                                        ArchiveEntry::file(native_library_file("legacy64", os), "legacy natives")});
+    library.natives->emplace(os.os, "natives-" + os.os + "-${arch}");
+    library.downloads.classifiers->emplace(
+        "natives-" + os.os + "-64",
+        served_artifact(server, fmt::format("qm/test/legacy-natives/1.0/legacy-natives-1.0-natives-{}-64.jar", os.os),
+                        jar));
+  }
   library.extract = core::ExtractRules{{"META-INF/"}};
   return library;
 }
@@ -73,15 +89,39 @@ std::string manifest_json(const std::string& url, const std::string& sha1) {
                      game_version, text(url), sha1);
 }
 
-std::string maven_library(const FakeHttpServer& server, std::string_view name, const std::string* sha1_of) {
-  if (!sha1_of) return fmt::format(R"({{"name":"{}","url":{}}})", name, text(server.url("/maven/")));
+std::string maven_library(const FakeHttpServer& server, std::string_view name, const std::string* hashed_bytes) {
+  if (!hashed_bytes) return fmt::format(R"({{"name":"{}","url":{}}})", name, text(server.url("/maven/")));
   return fmt::format(R"({{"name":"{}","url":{},"sha1":"{}","size":{}}})", name, text(server.url("/maven/")),
-                     sha1_hex(*sha1_of), sha1_of->size());
+                     sha1_hex(*hashed_bytes), hashed_bytes->size());
 }
 
 const std::string& loader_guava_bytes() {
   static const std::string bytes = make_archive(ArchiveKind::zip, {ArchiveEntry::file("qm/guava.txt", "guava 32")});
   return bytes;
+}
+
+// The runtime archive of this platform and its name: on Linux a tar.gz whose java hands over to the
+// machine's JDK (quick to pack, and the game runs for real), on Windows a ZIP with the stand-in java.exe.
+const std::pair<std::string, std::string>& runtime_archive() {
+  static const auto archive = [] {
+    if (platform::current_platform().os == "windows") {
+      return std::pair{std::string("jre17.zip"),
+                       make_archive(ArchiveKind::zip, {ArchiveEntry::directory("jdk-17.0.9+9-jre/"),
+                                                       ArchiveEntry::directory("jdk-17.0.9+9-jre/bin/"),
+                                                       ArchiveEntry::file("jdk-17.0.9+9-jre/bin/java.exe",
+                                                                          read_file(test_java()), 0755),
+                                                       ArchiveEntry::file("jdk-17.0.9+9-jre/release",
+                                                                          "JAVA_VERSION=\"17.0.9\"\n")})};
+    }
+    return std::pair{
+        std::string("jre17.tar.gz"),
+        make_archive(ArchiveKind::tar_gz,
+                     {ArchiveEntry::directory("jdk-17.0.9+9-jre/"), ArchiveEntry::directory("jdk-17.0.9+9-jre/bin/"),
+                      ArchiveEntry::file("jdk-17.0.9+9-jre/bin/java",
+                                         fmt::format("#!/bin/sh\nexec {} \"$@\"\n", test_java().string()), 0755),
+                      ArchiveEntry::file("jdk-17.0.9+9-jre/release", "JAVA_VERSION=\"17.0.9\"\n")})};
+  }();
+  return archive;
 }
 
 }  // namespace
@@ -148,12 +188,40 @@ void FakeGameServices::serve_assets(core::VersionDetails& version) {
                          .url = server.url("/game/indexes/5.json")};
 }
 
-// A runtime whose java hands over to the machine's JDK: quick to pack, and the game runs for real.
+std::string native_library_file(std::string_view name, const platform::Platform& platform) {
+  if (platform.os == "windows") return fmt::format("{}.dll", name);
+  if (platform.os == "osx") return fmt::format("lib{}.dylib", name);
+  return fmt::format("lib{}.so", name);
+}
+
+std::vector<std::string> foreign_natives_classifiers(const platform::Platform& platform) {
+  std::vector<std::string> foreign;
+  for (const char* os : {"natives-linux", "natives-windows", "natives-macos"}) {
+    if (os != core::native_library_classifier(platform)) foreign.emplace_back(os);
+  }
+  return foreign;
+}
+
 void FakeGameServices::serve_java() {
+  const auto& [name, archive] = runtime_archive();
+  const auto platform = platform::current_platform();
+  server.answer("/java/" + name, Answer::with_body(200, archive));
+  server.answer("/v3/assets/latest/17/hotspot",
+                Answer::with_body(200, fmt::format(R"([{{"binary":{{"os":"{}","architecture":"{}",)"
+                                                   R"("image_type":"jre","package":{{"name":"{}",)"
+                                                   R"("link":{},"checksum":"{}","size":{}}}}}}}])",
+                                                   core::adoptium_os(platform), core::adoptium_architecture(platform),
+                                                   name, text(server.url("/java/" + name)), sha256_hex(archive),
+                                                   archive.size())));
+}
+
+// A runtime whose java hands over to another program (a shell script: Linux only), for benchmarks
+// that run a game of their own through the whole install.
+void FakeGameServices::serve_java_running(const std::string& program) {
   const std::string archive = make_archive(
       ArchiveKind::tar_gz,
       {ArchiveEntry::directory("jdk-17.0.9+9-jre/"), ArchiveEntry::directory("jdk-17.0.9+9-jre/bin/"),
-       ArchiveEntry::file("jdk-17.0.9+9-jre/bin/java", fmt::format("#!/bin/sh\nexec {} \"$@\"\n", test_java), 0755),
+       ArchiveEntry::file("jdk-17.0.9+9-jre/bin/java", fmt::format("#!/bin/sh\nexec {} \"$@\"\n", program), 0755),
        ArchiveEntry::file("jdk-17.0.9+9-jre/release", "JAVA_VERSION=\"17.0.9\"\n")});
   server.answer("/java/jre17.tar.gz", Answer::with_body(200, archive));
   server.answer("/v3/assets/latest/17/hotspot",

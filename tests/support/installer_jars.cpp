@@ -27,12 +27,6 @@ std::string real_fixture(std::string_view relative) {
   return read_file(fs::path(QM_REAL_FIXTURES) / relative);
 }
 
-std::string sha1_hex(std::string_view bytes) {
-  core::Digest digest(core::HashAlgorithm::sha1);
-  digest.update(bytes);
-  return digest.finish_hex();
-}
-
 std::string incompressible(std::size_t size) {
   std::string bytes(size, '\0');
   std::uint64_t state = 0x9E3779B97F4A7C15u;

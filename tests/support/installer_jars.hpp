@@ -7,6 +7,7 @@
 
 #include "core/error.hpp"
 #include "tests/support/archive_maker.hpp"
+#include "tests/support/digests.hpp"
 
 namespace qm::test {
 
@@ -19,8 +20,7 @@ std::filesystem::path put_jar(const std::filesystem::path& path, const std::stri
 // A document of the real services' fixtures.
 std::string real_fixture(std::string_view relative);
 
-// The SHA-1 of some bytes in lower-case hex.
-std::string sha1_hex(std::string_view bytes);
+
 
 // Pseudo-random bytes that do not compress, so a flipped byte lands inside an entry's data.
 std::string incompressible(std::size_t size);

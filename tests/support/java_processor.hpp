@@ -1,21 +1,20 @@
 #pragma once
-// A stand-in for an installer processor: a tiny Java program compiled with javac on first use and
-// kept, packed as a jar, in a cache folder of the build tree shared by the test processes.
+// A stand-in for an installer processor: a tiny Java program (java/FakeProcessor.java) compiled at
+// build time, packed as a jar. test_java() runs it.
 //
 // Its arguments are steps run in order:
 //   --write FILE TEXT    writes TEXT to FILE (folders created)
 //   --append FILE TEXT   appends TEXT and a line end to FILE
 //   --record FILE ARGS.. writes the working folder, the classpath and each of ARGS, one a line
 //   --fail N             writes the lines e1 .. eN to standard error and exits with 1
-//   --kill               kills its own process with SIGKILL
-#include <filesystem>
+//   --kill               kills its own process (SIGKILL; on Windows a forced end with code 1)
 #include <string>
+
+#include "tests/support/fake_game.hpp"
 
 namespace qm::test {
 
-inline constexpr const char* test_java = "/usr/lib/jvm/java-17-openjdk-amd64/bin/java";
-
-// The jar's bytes (manifest with Main-Class, the compiled class); aborts the binary when javac fails.
+// The jar's bytes: manifest with Main-Class, the compiled class.
 const std::string& processor_jar_bytes();
 
 // The main class named by that jar's manifest.

@@ -1,6 +1,8 @@
 #include "tests/support/loopback_server.hpp"
 
+#if !defined(_WIN32)
 #include <sys/socket.h>
+#endif
 
 #include <algorithm>
 #include <cctype>

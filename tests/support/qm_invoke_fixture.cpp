@@ -1,5 +1,6 @@
 #include "tests/support/qm_invoke_fixture.hpp"
 
+#include "core/fs.hpp"
 #include "tests/support/game_services.hpp"
 
 namespace qm::test {
@@ -33,7 +34,7 @@ QmInvokeTest::QmInvokeTest(std::filesystem::path program, std::string_view setti
 
 DriverRun QmInvokeTest::invoke_with(const std::filesystem::path& services, std::vector<std::string> words,
                                     EnvVars more_env) const {
-  std::vector<std::string> args{"--data", data.string(), "--services", services.string()};
+  std::vector<std::string> args{"--data", core::path_text(data), "--services", core::path_text(services)};
   args.insert(args.end(), std::make_move_iterator(words.begin()), std::make_move_iterator(words.end()));
   EnvVars env = env_;
   env.insert(env.end(), std::make_move_iterator(more_env.begin()), std::make_move_iterator(more_env.end()));

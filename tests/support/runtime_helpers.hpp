@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/download/digest.hpp"
+#include "tests/support/digests.hpp"
 #include "tests/support/recording_channel.hpp"
 
 namespace qm::test {
@@ -16,12 +17,6 @@ namespace qm::test {
 inline std::string java_event(std::uint64_t done, std::uint64_t total) {
   return fmt::format(R"({{"event":"install","data":{{"stage":"java","done":{},"total":{}}}}})",
                      done, total);
-}
-
-inline std::string sha256_hex(std::string_view bytes) {
-  core::Digest digest(core::HashAlgorithm::sha256);
-  digest.update(bytes);
-  return digest.finish_hex();
 }
 
 }  // namespace qm::test

@@ -54,11 +54,16 @@ void TinyVersion::save_document(const fs::path& data_dir) const {
   write_file(data_dir / "versions" / tiny_id / fmt::format("{}.json", tiny_id), document);
 }
 
-fs::path place_java(const fs::path& data_dir, unsigned major, bool executable) {
-  const fs::path java = data_dir / "java" / std::to_string(major) / "bin" / "java";
+fs::path place_java(const fs::path& data_dir, unsigned major, bool executable, const platform::Platform& platform) {
+  const fs::path java =
+      data_dir / "java" / std::to_string(major) / "bin" / std::string(platform::java_executable_name(platform));
   fs::create_directories(java.parent_path());
-  write_file(java, "#!/bin/sh\nexit 0\n");
-  fs::permissions(java, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+  if (executable) {
+    fs::copy_file(QM_QUICK_JAVA, java, fs::copy_options::overwrite_existing);
+  } else {
+    write_file(java, "not a program");
+    fs::permissions(java, fs::perms::owner_read | fs::perms::owner_write);
+  }
   return java;
 }
 

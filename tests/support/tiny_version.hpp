@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/install/services.hpp"
+#include "platform/system.hpp"
 #include "tests/support/fake_http_server.hpp"
 
 namespace qm::test {
@@ -26,7 +27,9 @@ struct TinyVersion {
   std::string document;
 };
 
-// An executable-looking file at java/MAJOR/bin/java, so that no runtime is fetched.
-std::filesystem::path place_java(const std::filesystem::path& data_dir, unsigned major, bool executable = true);
+// A java at java/MAJOR/bin/ under the platform's name, so that no runtime is fetched: a program that
+// ends at once with code 0, or, not `executable`, a file that cannot be started.
+std::filesystem::path place_java(const std::filesystem::path& data_dir, unsigned major, bool executable = true,
+                                 const platform::Platform& platform = platform::current_platform());
 
 }  // namespace qm::test

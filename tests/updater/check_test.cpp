@@ -144,12 +144,14 @@ TEST(SelfUpdateCheck, TakesTheDownloadOfTheRunningPlatform) {
   UpdateFixture f;
   f.serve_manifest(R"({"version":"0.2.0","platforms":{)"
                    R"("linux-x86_64":{"url":"https://downloads.example/linux","signature":"linux-sig"},)"
-                   R"("windows-x86_64":{"url":"https://downloads.example/setup.exe","signature":"win-sig"}}})");
+                   R"("windows-x86_64":{"url":"https://downloads.example/setup.exe","signature":"win-sig",)"
+                   R"("size":7340032}}})");
   ASSERT_NE(offer_json(f.check()), "null");
   const auto kept = f.pending.take();
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->download_url, "https://downloads.example/setup.exe");
   EXPECT_EQ(kept->signature, "win-sig");
+  EXPECT_EQ(kept->size, 7340032u);
 }
 
 TEST(SelfUpdateCheck, FailuresAreCodeUpdateAndLeaveTheSlotAlone) {
@@ -171,6 +173,12 @@ TEST(SelfUpdateCheck, FailuresAreCodeUpdateAndLeaveTheSlotAlone) {
        Answer::with_body(
            200, R"({"version":"0.2.0","platforms":{"linux-x86_64":{"url":"https://x/","signature":"s"}}})"),
        "the update manifest could not be read: it offers no download for windows-x86_64"},
+      {"a size that is not a whole number",
+       Answer::with_body(200, R"({"version":"0.2.0","url":"https://x/","signature":"s","size":"7 MB"})"),
+       "the update manifest could not be read: invalid type: string \"7 MB\", expected u64"},
+      {"a manifest past the document cap",
+       Answer::with_body(200, std::string(qm::net::default_document_cap + 1, ' ')),
+       "the update manifest could not be read: it is larger than 64 MiB"},
       {"download address without a scheme",
        Answer::with_body(200, R"({"version":"0.2.0","url":"setup.exe","signature":"s"})"),
        "the update manifest could not be read: the download address is not an address: Bad scheme"},

@@ -3,11 +3,14 @@
 #include <chrono>
 #include <thread>
 
+#include "core/fs.hpp"
 #include "core/json/json.hpp"
 #include "desktop/updater/swap.hpp"
 #include "tests/updater/update_fixture.hpp"
 #include "tests/support/log_capture.hpp"
+#include "tests/support/programs.hpp"
 #include "tests/support/scoped_env.hpp"
+#include "tests/support/system_errors.hpp"
 
 using qm::desktop::CommandError;
 using qm::test::Answer;
@@ -28,13 +31,6 @@ std::string wait_for_file(const fs::path& path) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return fs::exists(path) ? read_file(path) : "<never written>";
-}
-
-// A shell script that writes the count of its arguments and each of them to `out` once it runs.
-std::string script_writing_arguments(const fs::path& out) {
-  const std::string tmp = "'" + out.string() + ".tmp'";
-  return "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do echo \"[$a]\"; done; } > " + tmp + " && mv " + tmp + " '" +
-         out.string() + "'\n";
 }
 
 // "progress D/T" or "installing", in order; T is "null" when the server sent no length.
@@ -65,18 +61,19 @@ class InstalledBuild : public ::testing::Test {
   InstalledBuild() {
     f.make_installed_build();
     fs::create_directories(f.dir_ / "tmp");
-    env.set("TMPDIR", (f.dir_ / "tmp").string());
+    env.set(qm::test::temp_folder_variable, qm::core::path_text(f.dir_ / "tmp"));
+    env.set(qm::test::record_variable, qm::core::path_text(f.dir_ / "installer-args"));
   }
 
-  // Offers an installer that records its arguments (or other content), signed by the test's key
-  // unless another signature is given.
+  // Offers an installer that records its arguments in "installer-args" (or other content), signed
+  // by the test's key unless another signature is given.
   void offer_installer(std::optional<std::string> signature = std::nullopt,
                        std::optional<std::string> content = std::nullopt) {
     const std::string good = f.serve_signed("/setup.exe", content.value_or(installer()));
     f.serve_manifest(f.manifest("0.2.0", f.server.url("/setup.exe"), signature.value_or(good)));
     ASSERT_TRUE(f.check().has_value());
   }
-  std::string installer() const { return script_writing_arguments(f.dir_ / "installer-args"); }
+  static std::string installer() { return qm::test::recording_program(); }
 
   UpdateFixture f;
   qm::test::ScopedEnv env;
@@ -126,8 +123,8 @@ TEST_F(InstalledBuild, AnUnsuccessfulStatusNamesItAndKeepsTheUpdate) {
 
 TEST_F(InstalledBuild, AnInstallerThatCannotRunKeepsTheUpdate) {
   offer_installer(std::nullopt, "not a program");
-  EXPECT_EQ(f.install(),
-            std::unexpected(CommandError{"update", "could not start the installer: Exec format error"}));
+  EXPECT_EQ(f.install(), std::unexpected(CommandError{"update", "could not start the installer: " +
+                                                                    qm::test::not_a_program().message()}));
   EXPECT_TRUE(f.app->ended.empty());
   EXPECT_EQ(f.app->restarts, 0);
 
@@ -136,7 +133,8 @@ TEST_F(InstalledBuild, AnInstallerThatCannotRunKeepsTheUpdate) {
   fs::create_directories(written);
   const auto unwritable = f.install();
   ASSERT_FALSE(unwritable.has_value()) << "the update was put back";
-  EXPECT_EQ(unwritable.error(), (CommandError{"update", "could not write the installer: Is a directory"}));
+  EXPECT_EQ(unwritable.error(),
+            (CommandError{"update", "could not write the installer: " + qm::test::folder_opened_as_file().message()}));
   EXPECT_TRUE(f.pending.take().has_value());
 }
 
@@ -183,6 +181,15 @@ TEST_F(InstalledBuild, WhileAGameRunsTheUpdateWaits) {
 
 class PortableBuild : public ::testing::Test {
  protected:
+  // A new build that starts records its arguments in "new-build-ran".
+  PortableBuild() {
+    fs::create_directories(temp());
+    env.set("TMPDIR", qm::core::path_text(temp()));
+    env.set(qm::test::record_variable, qm::core::path_text(f.dir_ / "new-build-ran"));
+  }
+  // Where the download waits until the executable is found.
+  fs::path temp() const { return f.dir_ / "tmp"; }
+
   // Offers a portable file with this content, signed by the test's key.
   void offer_portable(const std::string& new_build) {
     const std::string signature = f.serve_signed("/portable.exe", new_build);
@@ -192,11 +199,12 @@ class PortableBuild : public ::testing::Test {
   }
 
   UpdateFixture f;
+  qm::test::ScopedEnv env;
   const qm::desktop::SwapPaths paths = qm::desktop::swap_paths(f.executable());
 };
 
 TEST_F(PortableBuild, SwapsTheExecutableStartsItAndExits) {
-  const std::string new_build = script_writing_arguments(f.dir_ / "new-build-ran");
+  const std::string& new_build = qm::test::recording_program();
   offer_portable(new_build);
   const qm::test::LogCapture log;
 
@@ -214,6 +222,7 @@ TEST_F(PortableBuild, SwapsTheExecutableStartsItAndExits) {
   const std::string size = std::to_string(new_build.size());
   EXPECT_EQ(event_summary(f.channel.messages),
             (std::vector<std::string>{"progress " + size + "/" + size, "installing"}));
+  EXPECT_TRUE(fs::is_empty(temp())) << "the download was moved, not copied";
 }
 
 TEST_F(PortableBuild, WithoutASignedPortableFileTheOfferIsUsedUp) {
@@ -227,7 +236,7 @@ TEST_F(PortableBuild, WithoutASignedPortableFileTheOfferIsUsedUp) {
 }
 
 TEST_F(PortableBuild, ASwapThatFailsKeepsTheRunningBuildAndTheUpdate) {
-  const std::string new_build = "#!/bin/sh\nexit 0\n";
+  const std::string& new_build = qm::test::recording_program();
   offer_portable(new_build);
   fs::create_directories(paths.old_build / "in-use");
 
@@ -254,13 +263,18 @@ TEST_F(PortableBuild, AnExecutableThatCannotBeFoundKeepsTheUpdate) {
   EXPECT_EQ(f.install(), std::unexpected(CommandError{
                              "update", "could not replace the launcher file: No such file or directory"}));
   EXPECT_TRUE(f.pending.take().has_value());
+  // The executable is looked for once the download is in, "installing" sent.
+  EXPECT_EQ(f.server.requests_to("/portable.exe").size(), 1u);
+  EXPECT_EQ(event_summary(f.channel.messages), (std::vector<std::string>{"progress 9/9", "installing"}));
+  EXPECT_TRUE(fs::is_empty(temp()));
+  EXPECT_EQ(read_file(f.executable()), "the running build");
 }
 
 TEST_F(PortableBuild, ANewBuildThatCannotStartStaysInPlace) {
   offer_portable("not a program");
-  EXPECT_EQ(f.install(),
-            std::unexpected(CommandError{
-                "update", "updated, but could not start it: Exec format error; start Quillmarsh again"}));
+  EXPECT_EQ(f.install(), std::unexpected(CommandError{"update", "updated, but could not start it: " +
+                                                                    qm::test::not_a_program().message() +
+                                                                    "; start Quillmarsh again"}));
   EXPECT_EQ(read_file(f.executable()), "not a program");
   EXPECT_TRUE(f.app->exited.empty());
   EXPECT_EQ(f.install(), std::unexpected(no_pending));

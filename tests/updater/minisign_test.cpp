@@ -22,6 +22,7 @@ constexpr std::string_view comment_mismatch = "the signature of the update's tru
 constexpr std::string_view not_a_signature = "the update signature is not a minisign signature";
 
 using namespace std::string_literals;
+// The bytes of data/update.bin, which minisign signed at build time.
 const std::string update_bytes = "MZ the new launcher build \x00\x01\x02 with every byte value \xff"s;
 
 MinisignPublicKey key_of(const MinisignKeyPair& pair) {
@@ -36,7 +37,7 @@ std::string outcome(const MinisignPublicKey& key, std::string_view data, std::st
 }
 
 TEST(Minisign, ReadsTheKeySettingThatMinisignWrites) {
-  const MinisignKeyPair pair;
+  const auto pair = MinisignKeyPair::made_by_minisign();
   EXPECT_EQ(pair.public_key_setting().size(), 152u);
   const auto key = read_minisign_public_key("  " + pair.public_key_setting() + "\n");
   ASSERT_TRUE(key.has_value()) << key.error();
@@ -56,11 +57,28 @@ TEST(Minisign, TheBuildsUpdateSigningKeyIsAMinisignKey) {
   EXPECT_TRUE(read_minisign_public_key(setting).has_value());
 }
 
+// The signer the other tests use makes, with minisign's key, exactly the signatures minisign made.
+TEST(Minisign, TheTestSignerSignsAsMinisignDoes) {
+  ASSERT_EQ(qm::test::minisign_signed_file(), update_bytes);
+  const auto pair = MinisignKeyPair::made_by_minisign();
+  EXPECT_EQ(qm::test::decode_signature(pair.sign(update_bytes)),
+            qm::test::decode_signature(qm::test::minisign_made_signature()));
+  EXPECT_EQ(qm::test::decode_signature(pair.sign_legacy(update_bytes)),
+            qm::test::decode_signature(qm::test::minisign_made_legacy_signature()));
+
+  const MinisignKeyPair fresh;
+  const auto key = key_of(fresh);
+  EXPECT_EQ(fresh.public_key_setting().size(), 152u);
+  EXPECT_EQ(outcome(key, update_bytes, fresh.sign(update_bytes)), "ok");
+  EXPECT_EQ(qm::test::decode_signature(fresh.sign(update_bytes)).key_id, key.key_id);
+  EXPECT_NE(key_of(MinisignKeyPair()).key, key.key);
+}
+
 TEST(Minisign, AcceptsMinisignsOwnSignatureAndRefusesEveryChange) {
-  const MinisignKeyPair pair;
+  const auto pair = MinisignKeyPair::made_by_minisign();
   const MinisignKeyPair other;
   const auto key = key_of(pair);
-  const std::string good = pair.sign(update_bytes);
+  const std::string good = qm::test::minisign_made_signature();
 
   auto changed_comment = qm::test::decode_signature(good);
   changed_comment.trusted_comment = "timestamp:1 file:something-else";
@@ -84,7 +102,7 @@ TEST(Minisign, AcceptsMinisignsOwnSignatureAndRefusesEveryChange) {
       {"trusted comment changed", update_bytes, qm::test::encode_signature(changed_comment),
        std::string(comment_mismatch)},
       {"key id borrowed", update_bytes, qm::test::encode_signature(borrowed_id), std::string(file_mismatch)},
-      {"legacy form", update_bytes, pair.sign_legacy(update_bytes),
+      {"legacy form", update_bytes, qm::test::minisign_made_legacy_signature(),
        "the update signature uses minisign's legacy format, which is not accepted"},
       {"empty", update_bytes, "", std::string(not_a_signature)},
       {"key file instead", update_bytes, pair.public_key_setting(), std::string(not_a_signature)},

@@ -17,6 +17,7 @@ AvailableUpdate update_with(std::string_view manifest) {
                          .published = std::nullopt,
                          .download_url = "https://downloads.example/setup.exe",
                          .signature = "installer-sig",
+                         .size = std::nullopt,
                          .manifest = value.value_or(qm::json::Value()),
                          .session = nullptr};
 }
@@ -93,6 +94,33 @@ TEST(PortableUpdate, KeepsEverythingElseOfTheUpdate) {
   EXPECT_EQ(portable->notes, update.notes);
   EXPECT_EQ(portable->manifest, update.manifest);
   EXPECT_EQ(update.download_url, "https://downloads.example/setup.exe") << "the update itself is not changed";
+}
+
+TEST(PortableUpdate, TheEntrysSizeReplacesTheInstallersAndMustBeAWholeNumber) {
+  struct Case {
+    std::string size;  // the entry's "size" value as JSON text, empty for none
+    std::optional<std::optional<std::uint64_t>> expected;  // none: no portable update
+  };
+  const Case cases[] = {
+      {"", std::optional<std::uint64_t>()},
+      {"7340032", std::optional<std::uint64_t>(7'340'032)},
+      {"0", std::optional<std::uint64_t>(0)},
+      {"\"7340032\"", std::nullopt},
+      {"-1", std::nullopt},
+      {"1.5", std::nullopt},
+      {"null", std::optional<std::uint64_t>()},
+  };
+  for (const auto& c : cases) {
+    const std::string size = c.size.empty() ? "" : R"(,"size":)" + c.size;
+    auto update = update_with(R"({"files":[{"kind":"portable","platform":"windows","url":"https://d.example/p.exe",)"
+                              R"("signature":"sig")" + size + "}]}");
+    update.size = 999;  // the installer's
+    const auto portable = portable_update(update);
+    ASSERT_EQ(portable.has_value(), c.expected.has_value()) << c.size;
+    if (portable) {
+      EXPECT_EQ(portable->size, *c.expected) << c.size;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "desktop/updater/files.hpp"
 #include "desktop/updater/swap.hpp"
+#include "tests/support/system_errors.hpp"
 #include "tests/support/temp_dir.hpp"
 
 using qm::desktop::replace_executable;
@@ -73,9 +76,45 @@ TEST_F(PortableSwapInFolder, ANewBuildThatCannotBeWrittenStopsBeforeAnyRename) {
     return std::error_code();
   });
   ASSERT_FALSE(swapped.has_value());
-  EXPECT_EQ(swapped.error(), std::make_error_code(std::errc::is_a_directory));
+  EXPECT_EQ(swapped.error(), qm::test::folder_opened_as_file());
   EXPECT_FALSE(renamed);
   EXPECT_EQ(read_file(paths.running), "old build");
+}
+
+}  // namespace
+
+namespace {
+
+dev_t device_of(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 ? info.st_dev : 0;
+}
+
+TEST(MoveFile, RenamesOrCopiesAcrossVolumesAndKeepsTheSourceWhenNeitherWorks) {
+  qm::test::TempDir dir;
+  write_file(dir / "download", "new build");
+  ASSERT_FALSE(qm::desktop::move_file(dir / "download", dir / "Quillmarsh.exe.new"));
+  EXPECT_EQ(read_file(dir / "Quillmarsh.exe.new"), "new build");
+  EXPECT_FALSE(fs::exists(dir / "download"));
+
+  write_file(dir / "download", "kept");
+  EXPECT_EQ(qm::desktop::move_file(dir / "download", dir / "missing" / "Quillmarsh.exe.new"),
+            std::make_error_code(std::errc::no_such_file_or_directory));
+  EXPECT_EQ(read_file(dir / "download"), "kept");
+
+  // A memory file system is another volume, where no rename reaches.
+  const fs::path other_volume = "/dev/shm";
+  if (!fs::is_directory(other_volume) || device_of(other_volume) == device_of(dir.path())) {
+    GTEST_SKIP() << "no second volume to move across";
+  }
+  const fs::path source = other_volume / ("quillmarsh-move-" + dir.path().filename().string());
+  write_file(source, "from another volume");
+  const auto error = qm::desktop::move_file(source, dir / "Quillmarsh.exe.new");
+  std::error_code ignored;
+  const bool source_left = fs::remove(source, ignored);
+  EXPECT_FALSE(error) << error.message();
+  EXPECT_FALSE(source_left);
+  EXPECT_EQ(read_file(dir / "Quillmarsh.exe.new"), "from another volume");
 }
 
 }  // namespace

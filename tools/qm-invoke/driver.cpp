@@ -1,8 +1,9 @@
 #include "tools/qm-invoke/driver.hpp"
 
-#include <chrono>
-#include <future>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -19,8 +20,38 @@ namespace qm::tools {
 
 namespace {
 
-// How often the queue is drained while the command runs, so events appear as they happen.
-constexpr auto drain_interval = std::chrono::milliseconds(20);
+// Woken by the event queue when messages come to wait and by the call's answer.
+class Wakeup {
+ public:
+  void wake() {
+    {
+      std::lock_guard lock(mutex_);
+      woken_ = true;
+    }
+    woken_up_.notify_one();
+  }
+  void answer(desktop::Answer answer) {
+    {
+      std::lock_guard lock(mutex_);
+      answer_ = std::move(answer);
+      woken_ = true;
+    }
+    woken_up_.notify_one();
+  }
+  // Waits for the next wake; the answer once it has come.
+  std::optional<desktop::Answer> wait() {
+    std::unique_lock lock(mutex_);
+    woken_up_.wait(lock, [this] { return woken_; });
+    woken_ = false;
+    return std::exchange(answer_, std::nullopt);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable woken_up_;
+  bool woken_ = false;
+  std::optional<desktop::Answer> answer_;
+};
 
 // The driver ends nothing: the answer is still to be printed.
 class DriverControl final : public desktop::AppControl {
@@ -79,14 +110,20 @@ desktop::Answer invoke_once(const DriverSetup& setup, std::string command, deskt
   desktop::TaskPool pool(desktop::TaskPool::default_workers());
   desktop::Dispatcher dispatcher(std::move(table), desktop::CommandEnv{state, platform::current_platform()},
                                  pool, events);
-  std::promise<desktop::Answer> answered;
-  auto answer = answered.get_future();
-  dispatcher.invoke(desktop::Invocation{std::move(command), std::move(payload),
-                                        [&answered](desktop::Answer a) { answered.set_value(std::move(a)); }});
-  while (answer.wait_for(drain_interval) != std::future_status::ready) events->drain(on_event);
-  // A call's events are all queued before its answer.
-  events->drain(on_event);
-  return answer.get();
+  // The queue and the answer both wake the driver, which prints what waits as soon as it waits.
+  auto wakeup = std::make_shared<Wakeup>();
+  events->set_wake([wakeup] { wakeup->wake(); });
+  dispatcher.invoke(desktop::Invocation{std::move(command), std::move(payload), [wakeup](desktop::Answer a) {
+                                          wakeup->answer(std::move(a));
+                                        }});
+  std::optional<desktop::Answer> answer;
+  while (!answer) {
+    answer = wakeup->wait();
+    // A call's events are all queued before its answer, so this takes the last of them too.
+    if (auto messages = events->take(); !messages.empty()) on_event(messages);
+  }
+  events->set_wake(nullptr);
+  return *std::move(answer);
 }
 
 }  // namespace qm::tools

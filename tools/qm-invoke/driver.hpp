@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,14 +25,15 @@ struct DriverSetup {
   desktop::ServiceOverrides services;
 };
 
-using EventPrinter = std::function<void(const desktop::ChannelMessage&)>;
+// Called with the channel messages of each drain of the queue, oldest first.
+using EventPrinter = std::function<void(std::span<const desktop::ChannelMessage>)>;
 
 // The argument object with "onEvent" added in front when it is an object without one; any other
 // text is passed on unchanged, for the dispatcher to refuse as the window's call would be.
 std::string with_event_channel(std::string args_json);
 
-// Hands the call to the dispatcher as the window does and waits for its one answer, giving each
-// channel message to `on_event` as it is queued. A command that reads "onEvent" gets the driver's
+// Hands the call to the dispatcher as the window does and waits for its one answer, giving the
+// channel messages to `on_event` as they are queued. A command that reads "onEvent" gets the driver's
 // channel unless the arguments name one.
 desktop::Answer invoke_once(const DriverSetup& setup, std::string command, desktop::Payload payload,
                             const EventPrinter& on_event);

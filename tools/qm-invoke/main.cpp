@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <expected>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,6 +21,8 @@
 #include "tools/qm-invoke/driver.hpp"
 #include "tools/qm-invoke/options.hpp"
 #include "desktop/services_file.hpp"
+#include "platform/arguments.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace {
 
@@ -49,7 +52,7 @@ std::expected<desktop::Payload, std::string> payload_of(const tools::InvokeOptio
   if (!options.bytes_file) return desktop::Payload{desktop::JsonPayload{options.args_json}};
   auto bytes = core::read_file_if_exists(*options.bytes_file);
   if (!bytes) return std::unexpected(bytes.error().message());
-  if (!*bytes) return std::unexpected(fmt::format("no file at {}", options.bytes_file->string()));
+  if (!*bytes) return std::unexpected(fmt::format("no file at {}", platform::path_utf8(*options.bytes_file)));
   return desktop::Payload{desktop::BytesPayload{std::move(**bytes)}};
 }
 
@@ -69,7 +72,8 @@ int print_answer(const desktop::Answer& answer) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string_view> words(argv + 1, argv + argc);
+  const auto arguments = platform::utf8_arguments(argc, argv);
+  const std::vector<std::string_view> words(arguments.begin(), arguments.end());
   auto options = tools::parse_options(words);
   if (!options) return stop(options.error());
 
@@ -84,6 +88,13 @@ int main(int argc, char** argv) {
   if (!payload) return stop(payload.error());
 
   const auto logging = log::add_sink(std::make_shared<StderrSink>(), log::Filter::from_env(log::filter_variable));
-  const auto print_event = [](const desktop::ChannelMessage& message) { print_line("event", message.json); };
-  return print_answer(tools::invoke_once(setup, options->command, std::move(*payload), print_event));
+  // One write for all the messages of a drain, not one per line: a game may print thousands at once.
+  std::string printed;
+  const auto print_events = [&printed](std::span<const desktop::ChannelMessage> messages) {
+    printed.clear();
+    for (const auto& message : messages) printed.append("event ").append(message.json).push_back('\n');
+    std::fwrite(printed.data(), 1, printed.size(), stdout);
+    std::fflush(stdout);
+  };
+  return print_answer(tools::invoke_once(setup, options->command, std::move(*payload), print_events));
 }

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/utf8_path.hpp"
+
 namespace qm::tools {
 
 namespace {
@@ -11,7 +13,7 @@ std::expected<std::filesystem::path, std::string> option_value(std::span<const s
                                                                std::size_t& at) {
   const std::string_view name = words[at];
   if (at + 1 >= words.size() || words[at + 1].empty()) return std::unexpected(fmt::format("{} needs a value", name));
-  return std::filesystem::path(words[++at]);
+  return platform::utf8_path(words[++at]);
 }
 
 }  // namespace

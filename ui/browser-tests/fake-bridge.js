@@ -17,7 +17,7 @@
     {
       id: "n2",
       title: "Patch notes 1.0.1",
-      body: "Fixed spawn protection. See `config.yml`.",
+      body: "Fixed spawn protection. See `config.yml`.\n\nSHA-256 pair: 4f1c9a7be2d03518c6ae90f7b2d4e1a38c5f60b79d2e4a1c3b8f0e6d9a7c5b214f1c9a7be2d03518c6ae90f7b2d4e1a38c5f60b79d2e4a1c3b8f0e6d9a7c5b21",
       image_url: null,
       published_at: "2026-12-10T00:00:00Z",
       pinned: false,

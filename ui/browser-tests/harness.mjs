@@ -1,28 +1,16 @@
 // What the browser test scripts share: the built UI served on loopback, headless Chromium, one
 // fresh context per check with its page errors counted as failures, and the closing report.
-import { createServer } from "node:http";
-import { mkdirSync, readFileSync } from "node:fs";
-import { extname, join, normalize } from "node:path";
+import { mkdirSync } from "node:fs";
+import { join } from "node:path";
 import { chromium } from "playwright-core";
+import { createDistServer } from "../scripts/dist-server.mjs";
 
 export const output = new URL("../test-output", import.meta.url).pathname;
 mkdirSync(output, { recursive: true });
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2", ".woff": "font/woff" };
-
-/** Serves `dist` on 127.0.0.1; unknown paths get index.html, paths outside `dist` never leave it. */
+/** Serves `dist` on 127.0.0.1 at a free port, through the same server as the preview script. */
 export async function serveDist(dist) {
-  const server = createServer((request, response) => {
-    const path = normalize(decodeURIComponent(new URL(request.url, "http://localhost").pathname));
-    const file = join(dist, path === "/" ? "index.html" : path);
-    try {
-      const body = readFileSync(file.startsWith(dist) ? file : join(dist, "index.html"));
-      response.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
+  const server = createDistServer(dist);
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return { server, base: `http://127.0.0.1:${server.address().port}/` };
 }
@@ -36,13 +24,19 @@ export function launchBrowser() {
 }
 
 /**
- * Runs each check in a fresh context with `initScripts` (file names beside this one) added; a failed
+ * Runs each check in a fresh context with `initScripts` (file names beside this one) added, at the
+ * given viewport and with the given localStorage entries set before the page's scripts run; a failed
  * check leaves a screenshot named `failed-<prefix><name>.png`.
  */
 export function checker(browser, { initScripts = [], failedPrefix = "" } = {}) {
   const results = [];
-  async function check(name, body) {
-    const context = await browser.newContext({ viewport: { width: 1280, height: 800 }, locale: "en-US" });
+  async function check(name, body, { viewport = { width: 1280, height: 800 }, storage = {} } = {}) {
+    const context = await browser.newContext({ viewport, locale: "en-US" });
+    if (Object.keys(storage).length) {
+      await context.addInitScript((entries) => {
+        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+      }, storage);
+    }
     for (const script of initScripts) await context.addInitScript({ path: new URL(script, import.meta.url).pathname });
     const page = await context.newPage();
     const pageErrors = [];

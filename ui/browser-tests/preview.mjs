@@ -2,20 +2,20 @@
 // script, and writes a screenshot of every player screen and every staff tab.
 // Run after `npm run build`: node browser-tests/preview.mjs   (QM_UI_DIST serves another build folder)
 import { spawn } from "node:child_process";
-import { mkdirSync, readFileSync } from "node:fs";
+import { mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { checker, launchBrowser, report } from "./harness.mjs";
+import { loadUiTables, plainTexts } from "./sources.mjs";
 
 const root = new URL("..", import.meta.url).pathname;
 const output = join(root, "test-output", "preview");
 mkdirSync(output, { recursive: true });
 
-/** The routes the shell knows, read from its route table so that new screens are walked too. */
+const tables = await loadUiTables();
+/** The routes of the shell's route table, so that new screens are walked too. */
 function routes() {
-  const source = readFileSync(join(root, "src/shell/AppRoutes.tsx"), "utf8");
-  const table = source.slice(source.indexOf("routeTable"), source.indexOf("};", source.indexOf("routeTable")));
-  const paths = [...table.matchAll(/^\s*"(\/[^"]*)":/gm)].map((match) => match[1]);
-  if (paths.length === 0) throw new Error("no routes found in AppRoutes.tsx");
+  const paths = tables.routes;
+  if (paths.length === 0) throw new Error("the route table is empty");
   return {
     player: paths.filter((path) => path !== "/staff" && !path.startsWith("/staff/")),
     staff: paths.filter((path) => path.startsWith("/staff/")),
@@ -53,32 +53,33 @@ async function expectNoErrorNotice(page, route) {
   if (alerts.length) throw new Error(`${route} shows an error: ${alerts.join(" | ")}`);
 }
 
-async function signIn(page, login) {
+const { en } = tables.dictionaries;
+
+async function signIn(page, login, t = en) {
   await page.goto(`${base}#/account`);
-  await page.getByLabel("Email or nickname").fill(login);
-  await page.getByLabel("Password").fill("any password");
-  await page.getByRole("button", { name: "Sign in", exact: true }).click();
-  await visible(page.getByRole("heading", { name: "Two-factor codes" }));
+  await page.getByLabel(t.account.login).fill(login);
+  await page.getByLabel(t.account.password).fill("any password");
+  await page.getByRole("button", { name: t.account.signIn, exact: true }).click();
+  await visible(page.getByRole("heading", { name: t.totp.title }));
 }
 
-async function turnOnTwoFactor(page) {
-  await page.getByRole("button", { name: "Set up", exact: true }).click();
+async function turnOnTwoFactor(page, t = en) {
+  await page.getByRole("button", { name: t.totp.setUp, exact: true }).click();
   await visible(page.getByText("TQ7NRMVC2KZA6LUE"));
-  await page.getByRole("textbox", { name: "6-digit code" }).fill("123456");
-  await page.getByRole("button", { name: "Turn on", exact: true }).click();
-  await visible(page.getByRole("button", { name: "Turn off", exact: true }));
+  await page.getByRole("textbox", { name: t.reauth.code }).fill("123456");
+  await page.getByRole("button", { name: t.totp.enable, exact: true }).click();
+  await visible(page.getByRole("button", { name: t.totp.disable, exact: true }));
 }
 
 const staffLink = (page) => page.locator("nav.qm-rail a[href$='#/staff']");
 
-await check("admin", async (page) => {
-  await signIn(page, "admin@example.org");
-  await turnOnTwoFactor(page);
+/** Opens every player screen and then every staff tab of a signed-in admin, calling `onScreen` on each. */
+async function walkAsAdmin(page, onScreen) {
   for (const route of player) {
     await open(page, route);
     await visible(page.locator(`nav.qm-rail a[aria-current="page"]`));
     await expectNoErrorNotice(page, route);
-    await page.screenshot({ path: join(output, `${fileName(route)}.png`), fullPage: true });
+    await onScreen(route);
   }
   if ((await staffLink(page).count()) !== 1) throw new Error("an admin sees no staff entry in the rail");
 
@@ -92,9 +93,105 @@ await check("admin", async (page) => {
     await page.locator(`nav.staff-tabs a[href$='#${route}']`).click();
     await visible(page.locator(`nav.staff-tabs a[aria-current="page"][href$='#${route}']`));
     await expectNoErrorNotice(page, route);
-    await page.screenshot({ path: join(output, `${fileName(route)}.png`), fullPage: true });
+    await onScreen(route);
   }
+}
+
+await check("admin", async (page) => {
+  await signIn(page, "admin@example.org");
+  await turnOnTwoFactor(page);
+  await walkAsAdmin(page, (route) => page.screenshot({ path: join(output, `${fileName(route)}.png`), fullPage: true }));
 });
+
+/** Texts that must never break inside: a tab name, a part of the server's status line. */
+const oneLineParts = ["nav.staff-tabs a", ".hero-status > span"];
+
+/**
+ * What does not fit on the screen shown: elements whose content is wider than their own box (cut off,
+ * or sticking out of it), leaving out boxes that scroll sideways or end their text with an ellipsis on
+ * purpose; and the lines that are meant to stay one line but wrapped.
+ */
+function layoutFaults(oneLine) {
+  const describe = (element) => {
+    const classes = typeof element.className === "string" && element.className.trim() ? `.${element.className.trim().split(/\s+/).join(".")}` : "";
+    return `${element.tagName.toLowerCase()}${classes} "${(element.textContent ?? "").trim().slice(0, 40)}"`;
+  };
+  const faults = [];
+  for (const element of document.querySelectorAll("body *")) {
+    if (element.closest("svg") && element.tagName.toLowerCase() !== "svg") continue;
+    // A field scrolls its own text.
+    if (["input", "textarea", "select"].includes(element.tagName.toLowerCase())) continue;
+    const style = getComputedStyle(element);
+    if (style.display === "none" || style.display === "inline" || style.visibility === "hidden") continue;
+    if (style.overflowX === "auto" || style.overflowX === "scroll" || style.textOverflow === "ellipsis") continue;
+    if (element.clientWidth > 1 && element.scrollWidth > element.clientWidth + 1) {
+      faults.push(`${describe(element)} is ${element.scrollWidth - element.clientWidth}px wider than its box`);
+    }
+  }
+  for (const element of document.querySelectorAll(oneLine.join(", "))) {
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    const tops = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+    if (tops.size > 1) faults.push(`${describe(element)} wraps onto ${tops.size} lines`);
+  }
+  return faults;
+}
+
+/** Texts and labels on the page that belong to `foreign` only: a string the page's own language left untranslated. */
+function foreignTexts(foreign) {
+  // Nicknames of the sample data that happen to spell a dictionary text.
+  const sampleNames = new Set(["Player", "Admin"]);
+  const wanted = new Set(foreign.filter((text) => !sampleNames.has(text)));
+  const seen = new Set();
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) seen.add(node.data.trim());
+  for (const element of document.querySelectorAll("[title], [aria-label], [placeholder]")) {
+    for (const name of ["title", "aria-label", "placeholder"]) {
+      const value = element.getAttribute(name);
+      if (value) seen.add(value.trim());
+    }
+  }
+  return [...seen].filter((text) => wanted.has(text));
+}
+
+/** An instance with a long name and a mod loader, so that the Library shows its details and mods. */
+async function createInstance(page, t) {
+  await open(page, "/library");
+  await page.getByRole("button", { name: t.library.create, exact: true }).click();
+  await page.locator("#instance-name, input[maxlength]").first().fill("Выживание с друзьями и модами");
+  await page.getByRole("button", { name: "Fabric", exact: true }).click();
+  await page.getByRole("button", { name: t.library.createAction, exact: true }).click();
+  await visible(page.getByRole("heading", { name: new RegExp(`^${t.library.mods}`) }));
+}
+
+for (const language of Object.keys(tables.dictionaries)) {
+  const own = tables.dictionaries[language];
+  const ownTexts = new Set(plainTexts(own));
+  const foreign = Object.entries(tables.dictionaries)
+    .filter(([other]) => other !== language)
+    .flatMap(([, dictionary]) => plainTexts(dictionary))
+    .filter((text) => !ownTexts.has(text));
+  await check(
+    `layout-${language}-1024x640`,
+    async (page) => {
+      await signIn(page, "admin@example.org", own);
+      await turnOnTwoFactor(page, own);
+      await createInstance(page, own);
+      const problems = [];
+      await walkAsAdmin(page, async (route) => {
+        const faults = await page.evaluate(layoutFaults, oneLineParts);
+        const untranslated = await page.evaluate(foreignTexts, foreign);
+        for (const fault of faults) problems.push(`${route}: ${fault}`);
+        for (const text of untranslated) problems.push(`${route}: untranslated "${text}"`);
+        if (faults.length || untranslated.length) {
+          await page.screenshot({ path: join(output, `layout-${language}-${fileName(route)}.png`), fullPage: true });
+        }
+      });
+      if (problems.length) throw new Error(`\n  ${problems.join("\n  ")}`);
+    },
+    { viewport: { width: 1024, height: 640 }, storage: { "quillmarsh.locale": language } },
+  );
+}
 
 await check("player", async (page) => {
   await signIn(page, "steve@example.org");

@@ -62,6 +62,12 @@ await check("news", async (page) => {
   await page.getByRole("button", { name: "Post", exact: true }).click();
   await expectVisible(page.getByText("First from the browser"));
   await expectVisible(page.getByRole("button", { name: "Hide comments" }));
+  // A word longer than the card wraps instead of running past its edge.
+  await expectVisible(page.getByText("SHA-256 pair:", { exact: false }));
+  const cut = await page.locator(".markdown").evaluateAll((blocks) =>
+    blocks.filter((block) => block.scrollWidth > block.clientWidth + 1).map((block) => block.textContent?.slice(0, 40)),
+  );
+  if (cut.length) throw new Error(`news text runs past its card: ${cut.join(" | ")}`);
   await shot(page, "news");
 });
 

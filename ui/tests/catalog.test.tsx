@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, waitFor } from "@testing-library/preact";
 import type { Instance, Modpack } from "../src/api/types";
-import { cardState, installedInstance, modpackLoaderLabel } from "../src/pages/catalog/catalog";
+import { cardState, installedInstance } from "../src/pages/catalog/catalog";
+import { loaderLabel } from "../src/theme/loaderLabel";
 import { CatalogPage } from "../src/pages/catalog/CatalogPage";
 import { gameStore } from "../src/stores/game";
 import { fakeBridge } from "./fakeBridge";
@@ -40,7 +41,7 @@ describe("catalogue card state", () => {
     [{ kind: "vanilla", version: null }, "Vanilla"],
     [{ kind: "fabric", version: "" }, "Fabric"],
   ])("labels the loader %j as %s", (loader, label) => {
-    expect(modpackLoaderLabel(loader)).toBe(label);
+    expect(loaderLabel(loader)).toBe(label);
   });
 });
 

@@ -1,6 +1,9 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { InstallProgress } from "../src/api/types";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { GameEvent, InstallProgress } from "../src/api/types";
+import { frameTimeoutMs } from "../src/stores/frame";
+import { framedNoticeMs } from "../src/stores/store";
 import { describeInstallProgress } from "../src/stores/installProgress";
+import { logChunkSize, LogLines } from "../src/stores/logLines";
 import {
   applyGameEvent,
   gameStore,
@@ -55,15 +58,99 @@ describe("game log buffer", () => {
     for (let n = 1; n <= logCapacity + 1; n++) line(n);
     const logs = gameStore.get().logs;
     expect(logs).toHaveLength(logCapacity);
-    expect(logs[0]!.line).toBe("line 2");
+    expect(logs.at(0)!.line).toBe("line 2");
     expect(logs.at(-1)!.line).toBe(`line ${logCapacity + 1}`);
     const lastId = logs.at(-1)!.id;
 
     fakeBridge.answer("play", { code: 0, crashReport: null });
     startPlay({ kind: "version", versionId: "1.21.1" });
-    expect(gameStore.get().logs).toEqual([]);
+    expect(gameStore.get().logs.toArray()).toEqual([]);
     line(1);
-    expect(gameStore.get().logs[0]!.id).toBe(lastId + 1);
+    expect(gameStore.get().logs.at(0)!.id).toBe(lastId + 1);
+  });
+});
+
+describe("log notices", () => {
+  const afterFrame = () => new Promise((resolve) => setTimeout(resolve, frameTimeoutMs + 50));
+  const log = (line: string) => applyGameEvent({ event: "log", data: { stream: "stdout", line } });
+
+  it.each([
+    ["lines alone are heard of once, at the next frame", [] as GameEvent[], 0, 1],
+    ["lines before a status change are heard of with it, and not again", [{ event: "started" }] as GameEvent[], 1, 1],
+  ])("%s", async (_, after, heardAtOnce, heardInAll) => {
+    const heard = vi.fn();
+    const stop = gameStore.subscribe(heard);
+    for (let n = 0; n < 1000; n++) log(`line ${n}`);
+    after.forEach(applyGameEvent);
+    expect(gameStore.get().logs).toHaveLength(1000);
+    expect(heard).toHaveBeenCalledTimes(heardAtOnce);
+    await afterFrame();
+    expect(heard).toHaveBeenCalledTimes(heardInAll);
+    stop();
+  });
+});
+
+describe("log notices over time", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("come at most once in 100 ms, however many lines come between", async () => {
+    // The clock stays real: time passes only for the timers, so none of it goes by unseen.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame"] });
+    const heard = vi.fn();
+    const stop = gameStore.subscribe(heard);
+    const log = (line: string) => applyGameEvent({ event: "log", data: { stream: "stdout", line } });
+    log("first");
+    await vi.advanceTimersByTimeAsync(framedNoticeMs + frameTimeoutMs);
+    expect(heard).toHaveBeenCalledTimes(1);
+    log("second");
+    log("third");
+    // A frame comes every 16 ms; the notice waits for the first one 100 ms after the last notice.
+    await vi.advanceTimersByTimeAsync(50);
+    expect(heard).toHaveBeenCalledTimes(1);
+    await vi.advanceTimersByTimeAsync(framedNoticeMs + frameTimeoutMs);
+    expect(heard).toHaveBeenCalledTimes(2);
+    expect(gameStore.get().logs.toArray().map((entry) => entry.line)).toEqual(["first", "second", "third"]);
+    stop();
+  });
+});
+
+describe("log lines", () => {
+  const entry = (id: number) => ({ id, stream: "stdout" as const, line: `line ${id}` });
+  const appended = (list: LogLines, from: number, count: number) => {
+    for (let id = from; id < from + count; id++) list = list.with(entry(id));
+    return list;
+  };
+  const ids = (list: LogLines) => list.toArray().map((e) => e.id);
+  const range = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => from + i);
+
+  it.each([1, logChunkSize, logChunkSize + 1, logCapacity, logCapacity + 1, logCapacity + logChunkSize - 1,
+    logCapacity + logChunkSize, 3 * logCapacity + 7])("after %i lines holds the newest 5,000 in order", (count) => {
+    const list = appended(new LogLines(logCapacity), 0, count);
+    const first = Math.max(0, count - logCapacity);
+    expect(ids(list)).toEqual(range(first, count));
+    expect(list).toHaveLength(count - first);
+    const probes = [0, logChunkSize - 1, logChunkSize, list.length - 1, -1, -list.length];
+    expect(probes.map((i) => list.at(i)?.id)).toEqual(probes.map((i) => ids(list).at(i)));
+    expect([list.at(list.length), list.at(-list.length - 1), list.at(0.5)]).toEqual([undefined, undefined, undefined]);
+  });
+
+  it("keeps what an earlier list holds while later lists go on from it or from each other", () => {
+    const earlier = appended(new LogLines(300), 0, 200);
+    const later = appended(earlier, 200, 250);
+    const branch = appended(earlier, 1000, 3);
+    expect(ids(earlier)).toEqual(range(0, 200));
+    expect(ids(later)).toEqual(range(150, 450));
+    expect(ids(branch)).toEqual([...range(0, 200), 1000, 1001, 1002]);
+    expect(ids(appended(later, 450, 1))).toEqual(range(151, 451));
+  });
+
+  it("hands the renderer the same chunk with the same bounds until its part changes", () => {
+    const before = appended(new LogLines(logCapacity), 0, 3 * logChunkSize + 5);
+    const after = appended(before, 3 * logChunkSize + 5, 10);
+    const [, middle] = before.chunks();
+    expect(after.chunks()[1]).toEqual(middle);
+    expect(after.chunks()[1]!.lines).toBe(middle!.lines);
+    expect(after.chunks().at(-1)).toMatchObject({ from: 0, to: 15 });
   });
 });
 
@@ -125,7 +212,7 @@ describe("startPlay", () => {
       label: "This launcher is too old. Update it to play.",
       error: "This launcher is too old. Update it to play.",
     });
-    expect(gameStore.get().logs.map((l) => l.line)).toEqual(["boom"]);
+    expect(gameStore.get().logs.toArray().map((l) => l.line)).toEqual(["boom"]);
     expect(onDone).toHaveBeenCalledOnce();
   });
 });

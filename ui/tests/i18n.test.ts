@@ -17,8 +17,8 @@ describe("text dictionary", () => {
   const en = flatten(textDictionary.en);
   const ru = flatten(textDictionary.ru);
 
-  it("has the same 518 keys in both languages", () => {
-    expect(en.size).toBe(518);
+  it("has the same 521 keys in both languages", () => {
+    expect(en.size).toBe(521);
     expect([...ru.keys()].sort()).toEqual([...en.keys()].sort());
   });
 

@@ -87,3 +87,35 @@ describe("ReauthDialog", () => {
     await waitFor(() => expect(fakeBridge.callsOf("account_reauth")).toEqual([{ password: "pw", code: null }]));
   });
 });
+
+describe("ReauthDialog keyboard", () => {
+  it("focuses the password on open, keeps Tab inside and gives focus back when closed", async () => {
+    const behind = document.createElement("button");
+    behind.textContent = "Behind";
+    const pressed = vi.fn();
+    behind.addEventListener("keydown", pressed);
+    document.body.append(behind);
+    behind.focus();
+    const { result } = await openDialog();
+    const password = screen.getByLabelText("Password");
+    expect(document.activeElement).toBe(password);
+
+    const controls = [password, screen.getByLabelText("6-digit code"), screen.getByRole("button", { name: "Cancel" }), screen.getByRole("button", { name: "Confirm" })];
+    controls.at(-1)!.focus();
+    fireEvent.keyDown(controls.at(-1)!, { key: "Tab" });
+    expect(document.activeElement).toBe(password);
+    fireEvent.keyDown(password, { key: "Tab", shiftKey: true });
+    expect(document.activeElement).toBe(controls.at(-1));
+
+    // A key aimed at the page behind never reaches it.
+    fireEvent.keyDown(behind, { key: "Enter" });
+    expect(pressed).not.toHaveBeenCalled();
+    expect(screen.getByRole("dialog").contains(document.activeElement)).toBe(true);
+
+    fireEvent.click(screen.getByRole("button", { name: "Cancel" }));
+    await expect(result).rejects.toEqual({ code: "reauth_required", message: "x" });
+    await waitFor(() => expect(screen.queryByRole("dialog")).toBeNull());
+    expect(document.activeElement).toBe(behind);
+    behind.remove();
+  });
+});

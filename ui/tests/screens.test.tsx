@@ -1,10 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/preact";
+import { render as renderWithoutAct } from "preact";
 import type { GameServer, Settings } from "../src/api/types";
 import { HomePage } from "../src/pages/home/HomePage";
 import { preselectVersion, serverPlayLabel } from "../src/pages/home/versionChoice";
 import { GameLogPage } from "../src/pages/GameLogPage";
 import { memoryCaption, SettingsPage } from "../src/pages/SettingsPage";
+import { textDictionary } from "../src/i18n/texts";
 import { accountStore } from "../src/stores/account";
 import { applyGameEvent, gameStore } from "../src/stores/game";
 import { fakeBridge } from "./fakeBridge";
@@ -113,6 +115,53 @@ describe("game log", () => {
     expect(screen.getByText("indented error", { exact: false }).className).toContain("text-danger");
     expect(scrolled.mock.calls.length).toBe(before + 1);
   });
+
+  it("draws the newest 5,000 lines in order as they come in batches", () => {
+    render(<GameLogPage />);
+    const lines = Array.from({ length: 5_300 }, (_, i) => `line ${i + 1}`);
+    for (const batch of [lines.slice(0, 130), lines.slice(130, 131), lines.slice(131, 5_100), lines.slice(5_100)]) {
+      act(() => batch.forEach((line) => applyGameEvent({ event: "log", data: { stream: "stdout", line } })));
+    }
+    expect([...document.querySelectorAll(".log-line")].map((row) => row.textContent)).toEqual(lines.slice(300));
+  });
+
+  it("makes rows for the chunks at the end, and for another once it comes near the view", () => {
+    const watched = new Map<Element, IntersectionObserverCallback>();
+    vi.stubGlobal("IntersectionObserver", class {
+      constructor(private readonly callback: IntersectionObserverCallback) {}
+      observe(target: Element) { watched.set(target, this.callback); }
+      disconnect() { for (const [target, callback] of watched) if (callback === this.callback) watched.delete(target); }
+    });
+    try {
+      render(<GameLogPage />);
+      const lines = Array.from({ length: 1000 }, (_, i) => `line ${i + 1}`);
+      act(() => lines.forEach((line) => applyGameEvent({ event: "log", data: { stream: "stdout", line } })));
+      const shown = () => [...document.querySelectorAll(".log-line")].map((row) => row.textContent);
+      expect(shown()).toEqual(lines.slice(768));
+      const waiting = [...document.querySelectorAll<HTMLElement>(".log-chunk:empty")];
+      expect(waiting.map((chunk) => chunk.style.height)).toEqual(Array(6).fill("2560px"));
+      expect([...watched.keys()]).toEqual(waiting);
+
+      const third = waiting[2]!;
+      act(() => watched.get(third)!([{ isIntersecting: true, target: third } as unknown as IntersectionObserverEntry], {} as IntersectionObserver));
+      expect(shown()).toEqual([...lines.slice(256, 384), ...lines.slice(768)]);
+      expect(watched.has(third)).toBe(false);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
+  it("draws the lines that came between its first render and its subscription", async () => {
+    const root = document.body.appendChild(document.createElement("div"));
+    // Outside act the page subscribes only after the next frame, as it does in the window.
+    renderWithoutAct(<GameLogPage />, root);
+    const lines = ["first", "second", "third"];
+    for (const line of lines) applyGameEvent({ event: "log", data: { stream: "stdout", line } });
+    const shown = () => [...root.querySelectorAll(".log-line")].map((row) => row.textContent);
+    await waitFor(() => expect(shown()).toEqual(lines));
+    renderWithoutAct(null, root);
+    root.remove();
+  });
 });
 
 describe("settings", () => {
@@ -123,6 +172,10 @@ describe("settings", () => {
     [16384, "16.0 GB"],
   ])("memory %d MB reads %s", (mb, caption) => {
     expect(memoryCaption(mb)).toBe(caption);
+  });
+
+  it("writes the memory unit in the page's language", () => {
+    expect(memoryCaption(4096, textDictionary.ru.settings.gigabytes)).toBe("4.0 ГБ");
   });
 
   async function openSettings(loaded: Settings) {
@@ -163,6 +216,22 @@ describe("settings", () => {
     const field = screen.getByLabelText("Parallel downloads") as HTMLInputElement;
     fireEvent.input(field, { target: { value } });
     expect(field.form!.checkValidity()).toBe(false);
+  });
+
+  it.each([
+    ["installing", true],
+    ["running", true],
+    ["idle", false],
+    ["exited", false],
+    ["error", false],
+  ] as const)("while the game session is %s, the language choice is locked: %s", async (phase, locked) => {
+    gameStore.update({ phase });
+    await openSettings(settings);
+    const language = screen.getByLabelText("Language") as HTMLSelectElement;
+    expect(language.disabled).toBe(locked);
+    expect(screen.queryByText("The language can change once the game has closed.") !== null).toBe(locked);
+    act(() => gameStore.update({ phase: locked ? "exited" : "running" }));
+    expect(language.disabled).toBe(!locked);
   });
 
   it("keeps a stored memory above the slider's end unless the slider moves", async () => {

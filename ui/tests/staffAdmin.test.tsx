@@ -1,16 +1,16 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/preact";
 import type { AuditEntry } from "../src/api/types";
-import { appendEntry, pushHistory, stripFormattingCodes, type ConsoleEntry } from "../src/pages/staff/consoleLog";
-import { grantRequest, type GrantForm } from "../src/pages/staff/grant";
-import { parseIntOrNull } from "../src/pages/staff/numbers";
-import { buildProductInput, productForm, type ProductForm } from "../src/pages/staff/productInput";
-import { auditMatches, detailsText, StaffAuditPage } from "../src/pages/staff/StaffAuditPage";
-import { StaffConsolePage } from "../src/pages/staff/StaffConsolePage";
-import { barHeights, RegistrationsChart } from "../src/pages/staff/StaffDashboardPage";
-import { StaffCoinPackPanel, StaffGrantPanel } from "../src/pages/staff/StaffShopPage";
-import { StaffProductEditor } from "../src/pages/staff/StaffProductEditor";
-import { parseVersionFiles } from "../src/pages/staff/versionFiles";
+import { appendEntry, pushHistory, stripFormattingCodes, type ConsoleEntry } from "../src/pages/staff/console/consoleLog";
+import { grantRequest, type GrantForm } from "../src/pages/staff/shop/grant";
+import { parseIntOrNull } from "../src/pages/staff/fields/numbers";
+import { buildProductInput, productForm, type ProductForm } from "../src/pages/staff/shop/productInput";
+import { auditMatches, detailsText, StaffAuditPage } from "../src/pages/staff/audit/StaffAuditPage";
+import { StaffConsolePage } from "../src/pages/staff/console/StaffConsolePage";
+import { barHeights, RegistrationsChart } from "../src/pages/staff/dashboard/StaffDashboardPage";
+import { StaffCoinPackPanel, StaffGrantPanel } from "../src/pages/staff/shop/StaffShopPage";
+import { StaffProductEditor } from "../src/pages/staff/shop/StaffProductEditor";
+import { parseVersionFiles } from "../src/pages/staff/modpacks/versionFiles";
 import { fakeBridge } from "./fakeBridge";
 
 beforeEach(() => {
@@ -285,7 +285,7 @@ describe("modpacks", () => {
   };
 
   it("lists the latest version, preselects its loader and publishes vanilla without a loader version", async () => {
-    const { StaffModpacksPage } = await import("../src/pages/staff/StaffModpacksPage");
+    const { StaffModpacksPage } = await import("../src/pages/staff/modpacks/StaffModpacksPage");
     fakeBridge.answer("staff_modpacks", [modpack]).answer("staff_publish_version", { version: "1.5.0" });
     render(<StaffModpacksPage />);
     await screen.findByText("skyblock · latest 1.4.0 (1.20.1, NeoForge 21.1.5) · unlisted");
@@ -303,7 +303,7 @@ describe("modpacks", () => {
   });
 
   it("edits without a slug key and leaves an emptied description out", async () => {
-    const { StaffModpacksPage } = await import("../src/pages/staff/StaffModpacksPage");
+    const { StaffModpacksPage } = await import("../src/pages/staff/modpacks/StaffModpacksPage");
     fakeBridge.answer("staff_modpacks", [modpack]).answer("staff_save_modpack", modpack);
     render(<StaffModpacksPage />);
     fireEvent.click(await screen.findByRole("button", { name: "Edit" }));

@@ -1,11 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/preact";
 import type { NewsItem, StaffComment } from "../src/api/types";
-import { ImageField, firstImageFile } from "../src/pages/staff/ImageField";
-import { applyTool, insertImage, markdownTools } from "../src/pages/staff/markdownTools";
-import { StaffCommentsPage } from "../src/pages/staff/StaffCommentsPage";
-import { buildNewNews, isScheduled, StaffNewsEditor, toLocalDateTimeInput } from "../src/pages/staff/StaffNewsEditor";
-import { StaffNewsPage } from "../src/pages/staff/StaffNewsPage";
+import { ImageField, firstImageFile } from "../src/pages/staff/fields/ImageField";
+import { applyTool, insertImage, markdownTools } from "../src/pages/staff/news/markdownTools";
+import { StaffCommentsPage } from "../src/pages/staff/comments/StaffCommentsPage";
+import { buildNewNews, isScheduled, StaffNewsEditor, toLocalDateTimeInput } from "../src/pages/staff/news/StaffNewsEditor";
+import { StaffNewsPage } from "../src/pages/staff/news/StaffNewsPage";
 import { fakeBridge } from "./fakeBridge";
 
 const comment = (id: number, change: Partial<StaffComment> = {}): StaffComment => ({

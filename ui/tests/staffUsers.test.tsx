@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/preact";
 import type { BanRecord, Me, UserBalance, UserCard, UserSummary } from "../src/api/types";
-import { banStatus } from "../src/pages/staff/BanHistoryList";
+import { banStatus } from "../src/pages/staff/users/BanHistoryList";
 import { StaffContext } from "../src/pages/staff/context";
-import { StaffBalancePanel } from "../src/pages/staff/StaffBalancePanel";
-import { StaffUserCard } from "../src/pages/staff/StaffUserCard";
-import { StaffUsersPage } from "../src/pages/staff/StaffUsersPage";
+import { StaffBalancePanel } from "../src/pages/staff/users/StaffBalancePanel";
+import { StaffUserCard } from "../src/pages/staff/users/StaffUserCard";
+import { StaffUsersPage } from "../src/pages/staff/users/StaffUsersPage";
 import { accountStore } from "../src/stores/account";
 import { ReauthHost } from "../src/stores/ReauthDialog";
 import { reauthStore } from "../src/stores/reauth";

@@ -127,3 +127,50 @@ describe("store page", () => {
     expect(fakeBridge.callsOf("shop_products")).toHaveLength(2);
   });
 });
+
+describe("money actions run once per press", () => {
+  const signedInWith = (daily: Balance["daily"]) => {
+    accountStore.set({ status: "signedIn", me: me as never });
+    fakeBridge.answer("account_me", me).answer("shop_products", [product({ price: 10 })])
+      .answer("shop_balance", { ...balance(100, 0), daily }).answer("shop_orders", []).answer("shop_entitlements", [])
+      .answer("shop_coin_packs", [{ id: "pk", tebex_package_id: "1", name: "Pile", coins: 100, price_label: "", active: true }]);
+  };
+
+  it.each([
+    ["Buy", "shop_buy", () => screen.findByRole("button", { name: "Buy" })],
+    ["the daily bonus", "shop_claim_daily", () => screen.findByRole("button", { name: "Claim +5" })],
+    ["a top-up", "shop_topup", () => screen.findByRole("button", { name: /Pile/ })],
+  ] as const)("%s: a second press before the answer sends nothing", async (_, command, find) => {
+    signedInWith({ amount: 5, available: true, next_at: "2030-01-01T00:00:00Z" });
+    let answer!: (value: unknown) => void;
+    fakeBridge.on(command, () => new Promise((resolve) => (answer = resolve)));
+    const confirm = vi.spyOn(window, "confirm").mockReturnValue(true);
+    confirm.mockClear();
+    render(<StorePage />);
+    const button = (await find()) as HTMLButtonElement;
+    await waitFor(() => expect(button.disabled).toBe(false));
+    // Two presses in the same turn: the second comes before the disabled state is drawn.
+    fireEvent.click(button);
+    fireEvent.click(button);
+    await waitFor(() => expect(button.disabled).toBe(true));
+    fireEvent.click(button);
+    expect(fakeBridge.callsOf(command)).toHaveLength(1);
+    if (command === "shop_buy") expect(confirm).toHaveBeenCalledTimes(1);
+    await act(async () => answer(command === "shop_claim_daily" ? balance(105) : {}));
+    expect(fakeBridge.callsOf(command)).toHaveLength(1);
+  });
+
+  it("Buy takes presses again once the order is answered", async () => {
+    signedInWith(null);
+    fakeBridge.answer("shop_buy", {});
+    vi.spyOn(window, "confirm").mockReturnValue(true);
+    render(<StorePage />);
+    const button = (await screen.findByRole("button", { name: "Buy" })) as HTMLButtonElement;
+    await waitFor(() => expect(button.disabled).toBe(false));
+    fireEvent.click(button);
+    await screen.findByText("Bought: VIP. It will be delivered when you are on the server.");
+    await waitFor(() => expect(button.disabled).toBe(false));
+    fireEvent.click(button);
+    await waitFor(() => expect(fakeBridge.callsOf("shop_buy")).toHaveLength(2));
+  });
+});

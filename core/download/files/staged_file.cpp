@@ -1,6 +1,5 @@
 #include "core/download/files/staged_file.hpp"
 
-#include <system_error>
 #include <utility>
 
 #include "core/fs.hpp"
@@ -26,9 +25,7 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
 StagedFile::~StagedFile() { discard(); }
 
 std::expected<void, CoreError> StagedFile::place() {
-  std::error_code ec;
-  std::filesystem::rename(path_, target_, ec);
-  if (ec) return std::unexpected(io_error(target_, ec));
+  if (auto placed = rename_over(path_, target_); !placed) return placed;
   owned_ = false;
   return {};
 }

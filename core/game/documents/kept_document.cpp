@@ -27,7 +27,7 @@ std::string sha1_hex(std::string_view bytes) {
 }  // namespace
 
 std::expected<void, CoreError> save_json_atomically(const std::filesystem::path& target, std::string_view bytes) {
-  return replace_file(target, bytes);
+  return replace_file(target, bytes, Durability::cached);
 }
 
 std::expected<std::string, CoreError> read_whole_file(const std::filesystem::path& path) {

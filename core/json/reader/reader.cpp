@@ -166,34 +166,24 @@ Error Reader::mismatch(std::string_view expected) {
   return placed(invalid_type(found, expected));
 }
 
-Result<void> Reader::enter() {
-  if (--depth_left_ == 0) {
-    ++depth_left_;
-    return std::unexpected(fault(Fault::recursion_limit));
-  }
-  take();
-  return {};
-}
-
-Result<bool> Reader::next_element(bool& first) {
+Result<bool> Reader::next_element_rest(bool& first) {
   int c = peek();
-  if (c == ']') return false;
   if (c == ',' && !first) {
     take();
     c = peek();
-    if (c == ']') return std::unexpected(fault(Fault::trailing_comma));
-    if (c == end) return std::unexpected(fault(Fault::eof_value));
+    if (c == ']' || c == end) return std::unexpected(element_fault(c));
     return true;
   }
   if (c == end) return std::unexpected(fault(Fault::eof_list));
-  if (!first) return std::unexpected(fault(Fault::expected_list_comma_or_end));
-  first = false;
-  return true;
+  return std::unexpected(fault(Fault::expected_list_comma_or_end));
 }
 
-Result<bool> Reader::next_key(bool& first, std::string_view& key) {
+Error Reader::element_fault(int next) const {
+  return fault(next == ']' ? Fault::trailing_comma : Fault::eof_value);
+}
+
+Result<bool> Reader::next_key_rest(bool& first, std::string_view& key) {
   int c = peek();
-  if (c == '}') return false;
   if (c == ',' && !first) {
     take();
     c = peek();
@@ -204,47 +194,32 @@ Result<bool> Reader::next_key(bool& first, std::string_view& key) {
   } else {
     return std::unexpected(fault(Fault::expected_object_comma_or_end));
   }
-  if (c == '"') {
-    auto text = string();
-    if (!text) return std::unexpected(std::move(text).error());
-    key = *text;
-    return true;
-  }
-  if (c == '}') return std::unexpected(fault(Fault::trailing_comma));
-  if (c == end) return std::unexpected(fault(Fault::eof_value));
-  return std::unexpected(fault(Fault::key_must_be_string));
+  if (c == '"') return key_string(key);
+  return std::unexpected(key_fault());
 }
 
-Result<void> Reader::colon() {
+Error Reader::key_fault() {
   const int c = peek();
-  if (c == ':') {
-    take();
-    return {};
-  }
-  return std::unexpected(fault(c == end ? Fault::eof_object : Fault::expected_colon));
+  if (c == '}') return fault(Fault::trailing_comma);
+  if (c == end) return fault(Fault::eof_value);
+  return fault(Fault::key_must_be_string);
 }
 
-Result<void> Reader::end_list() {
+Error Reader::colon_fault() { return fault(peek() == end ? Fault::eof_object : Fault::expected_colon); }
+
+Error Reader::end_list_fault() {
   const int c = peek();
-  if (c == ']') {
-    take();
-    return {};
-  }
   if (c == ',') {
     take();
-    return std::unexpected(fault(peek() == ']' ? Fault::trailing_comma : Fault::trailing_characters));
+    return fault(peek() == ']' ? Fault::trailing_comma : Fault::trailing_characters);
   }
-  return std::unexpected(fault(c == end ? Fault::eof_list : Fault::trailing_characters));
+  return fault(c == end ? Fault::eof_list : Fault::trailing_characters);
 }
 
-Result<void> Reader::end_object() {
+Error Reader::end_object_fault() {
   const int c = peek();
-  if (c == '}') {
-    take();
-    return {};
-  }
-  if (c == ',') return std::unexpected(fault(Fault::trailing_comma));
-  return std::unexpected(fault(c == end ? Fault::eof_object : Fault::trailing_characters));
+  if (c == ',') return fault(Fault::trailing_comma);
+  return fault(c == end ? Fault::eof_object : Fault::trailing_characters);
 }
 
 Error Reader::placed_in_list(Error error) {

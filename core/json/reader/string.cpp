@@ -1,17 +1,8 @@
 // Strings: escapes, UTF-8 checks, and skipping without decoding.
-#include <array>
-
 #include "core/json/reader/reader.hpp"
 
 namespace qm::json {
 namespace {
-
-// Bytes that a string may hold as they stand: no quote, backslash, control or non-ASCII byte.
-constexpr std::array<bool, 256> plain_string_bytes = [] {
-  std::array<bool, 256> table{};
-  for (int c = 0x20; c < 0x80; ++c) table[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
-  return table;
-}();
 
 void append_utf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
@@ -40,11 +31,8 @@ int hex_digit(char c) {
 
 }  // namespace
 
-Result<std::string_view> Reader::string() {
-  ++pos_;
-  const std::size_t start = pos_;
+Result<std::string_view> Reader::string_rest(std::size_t start) {
   for (;;) {
-    while (pos_ < text_.size() && plain_string_bytes[static_cast<unsigned char>(text_[pos_])]) ++pos_;
     if (pos_ == text_.size()) return std::unexpected(fault_after(Fault::eof_string));
     const auto c = static_cast<unsigned char>(text_[pos_]);
     if (c == '"') {
@@ -57,6 +45,7 @@ Result<std::string_view> Reader::string() {
       return std::unexpected(fault_after(Fault::control_character));
     }
     QM_JSON_TRY(check_utf8_sequence());
+    pos_ = detail::string_run<detail::RunEnd::non_ascii>(text_, pos_);
   }
 }
 
@@ -64,7 +53,7 @@ Result<std::string_view> Reader::string_with_escapes(std::size_t start) {
   scratch_.assign(text_.substr(start, pos_ - start));
   for (;;) {
     const std::size_t run = pos_;
-    while (pos_ < text_.size() && plain_string_bytes[static_cast<unsigned char>(text_[pos_])]) ++pos_;
+    pos_ = detail::string_run<detail::RunEnd::non_ascii>(text_, pos_);
     scratch_.append(text_.substr(run, pos_ - run));
     if (pos_ == text_.size()) return std::unexpected(fault_after(Fault::eof_string));
     const auto c = static_cast<unsigned char>(text_[pos_]);
@@ -191,11 +180,7 @@ Result<void> Reader::skip_escape() {
 Result<void> Reader::skip_string() {
   ++pos_;
   for (;;) {
-    while (pos_ < text_.size()) {
-      const auto c = static_cast<unsigned char>(text_[pos_]);
-      if (c == '"' || c == '\\' || c < 0x20) break;
-      ++pos_;
-    }
+    pos_ = detail::string_run<detail::RunEnd::control_only>(text_, pos_);
     if (pos_ == text_.size()) return std::unexpected(fault_after(Fault::eof_string));
     const char c = text_[pos_++];
     if (c == '"') return {};

@@ -39,7 +39,6 @@ namespace {
 
 constexpr std::string_view expected_f64 = "f64";
 constexpr std::string_view expected_bool = "a boolean";
-constexpr std::string_view expected_string = "a string";
 constexpr std::string_view expected_uuid = "a formatted UUID string";
 constexpr std::string_view expected_unit = "unit";
 
@@ -58,6 +57,7 @@ Result<void> parse_uuid(std::string_view text, Uuid& out) {
 
 Result<void> Kind<double>::read(Reader& reader, double& out) {
   if (!Reader::starts_number(reader.peek())) return std::unexpected(reader.mismatch(expected_f64));
+  if (reader.short_number(out)) return {};
   auto number = reader.number();
   if (!number) return std::unexpected(std::move(number).error());
   out = as_double(*number);
@@ -84,14 +84,6 @@ Result<void> Kind<bool>::convert(const Value& value, bool& out) {
   const auto* b = value.get<bool>();
   if (!b) return std::unexpected(invalid_type(found_value(value), expected_bool));
   out = *b;
-  return {};
-}
-
-Result<void> Kind<std::string>::read(Reader& reader, std::string& out) {
-  if (reader.peek() != '"') return std::unexpected(reader.mismatch(expected_string));
-  auto text = reader.string();
-  if (!text) return std::unexpected(std::move(text).error());
-  out.assign(*text);
   return {};
 }
 

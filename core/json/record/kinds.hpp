@@ -105,6 +105,7 @@ struct Kind<I> {
   static Result<void> read(Reader& reader, I& out) {
     if (!Reader::starts_number(reader.peek()))
       return std::unexpected(reader.mismatch(detail::integer_name<I>()));
+    if (reader.short_number(out)) return {};
     auto number = reader.number();
     if (!number) return std::unexpected(std::move(number).error());
     auto fitted = detail::fit_integer<I>(*number);
@@ -143,9 +144,17 @@ struct Kind<bool> {
   static void write(Writer& writer, bool value) { writer.boolean(value); }
 };
 
+inline constexpr std::string_view expected_string = "a string";
+
 template <>
 struct Kind<std::string> {
-  static Result<void> read(Reader& reader, std::string& out);
+  static Result<void> read(Reader& reader, std::string& out) {
+    if (reader.peek() != '"') return std::unexpected(reader.mismatch(expected_string));
+    auto text = reader.string();
+    if (!text) return std::unexpected(std::move(text).error());
+    out.assign(*text);
+    return {};
+  }
   static Result<void> convert(const Value& value, std::string& out);
   static void write(Writer& writer, const std::string& value) { writer.string(value); }
 };

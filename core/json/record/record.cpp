@@ -6,15 +6,22 @@ namespace {
 constexpr std::size_t no_field = static_cast<std::size_t>(-1);
 
 std::size_t field_index(const RecordTable& table, std::string_view key) {
-  for (std::size_t i = 0; i < table.fields.size(); ++i) {
-    if (table.fields[i].key == key) return i;
+  if (table.multiplier == 0) {
+    for (std::size_t i = 0; i < table.fields.size(); ++i) {
+      if (table.fields[i].key == key) return i;
+    }
+    return no_field;
   }
+  const std::uint8_t slot = table.slots[(detail::key_mix(key) * table.multiplier) >> table.shift];
+  if (slot != 0 && table.fields[slot - 1].key == key) return slot - 1;
   return no_field;
 }
 
 // At the end of the object form: the first absent required field fails, the others take their
 // absent value.
 Result<void> complete_absent(const RecordTable& table, std::uint64_t seen, void* record) {
+  const std::size_t count = table.fields.size();
+  if (seen == (count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1)) return {};
   for (std::size_t i = 0; i < table.fields.size(); ++i) {
     if (seen & (std::uint64_t{1} << i)) continue;
     const FieldOps& field = table.fields[i];

@@ -12,7 +12,9 @@
 // refused as soon as its key is read, the first missing required field in declared order named at
 // "}") or from an array of its values in declared order, and is written as an object with its
 // keys in declared order.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -123,7 +125,60 @@ struct FieldOps {
 struct RecordTable {
   std::string_view name;
   std::span<const FieldOps> fields;
+  // Field index plus one by the hash of a key, 0 where no field hashes; a multiplier of 0 when no
+  // hash tells the keys apart, and they are searched in order.
+  std::span<const std::uint8_t> slots;
+  std::uint32_t multiplier = 0;
+  unsigned shift = 0;
 };
+
+namespace detail {
+
+// The length of a key with its first, middle and last bytes, which the keys of one record rarely
+// all share.
+constexpr std::uint32_t key_mix(std::string_view key) {
+  if (key.empty()) return 0;
+  const auto byte = [&](std::size_t i) { return std::uint32_t{static_cast<unsigned char>(key[i])}; };
+  return static_cast<std::uint32_t>(key.size()) ^ (byte(0) << 8) ^ (byte(key.size() / 2) << 16) ^
+         (byte(key.size() - 1) << 24);
+}
+
+// Slots for N keys, at most one key in each: the key's mix times the multiplier, its top bits.
+template <std::size_t N>
+struct KeySlots {
+  static constexpr unsigned bits = std::bit_width(std::max<std::size_t>(8 * N, 4) - 1);
+  std::array<std::uint8_t, std::size_t{1} << bits> slots{};
+  std::uint32_t multiplier = 0;
+  unsigned shift = 32 - bits;
+};
+
+template <std::size_t N>
+constexpr KeySlots<N> make_key_slots(const std::array<std::string_view, N>& keys) {
+  KeySlots<N> out;
+  for (std::size_t i = 0; i < N; ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (key_mix(keys[i]) == key_mix(keys[j])) return out;
+    }
+  }
+  for (std::uint32_t attempt = 0; attempt < 1000; ++attempt) {
+    const std::uint32_t multiplier = 0x9E3779B1u + 2 * attempt * 0x85EBCA6Bu;
+    out.slots = {};
+    bool apart = true;
+    for (std::size_t i = 0; i < N && apart; ++i) {
+      auto& slot = out.slots[(key_mix(keys[i]) * multiplier) >> out.shift];
+      apart = slot == 0;
+      slot = static_cast<std::uint8_t>(i + 1);
+    }
+    if (apart) {
+      out.multiplier = multiplier;
+      return out;
+    }
+  }
+  out.slots = {};
+  return out;
+}
+
+}  // namespace detail
 
 Result<void> read_record(Reader& reader, const RecordTable& table, void* record);
 Result<void> convert_record(const Value& value, const RecordTable& table, void* record);
@@ -180,7 +235,13 @@ struct RecordOps {
                      &left_out<I>}...};
   }
   static constexpr std::array<FieldOps, count> ops = make_ops(std::make_index_sequence<count>{});
-  static constexpr RecordTable table{description.name, ops};
+  template <std::size_t... I>
+  static constexpr std::array<std::string_view, count> keys(std::index_sequence<I...>) {
+    return {field<I>().key...};
+  }
+  static constexpr KeySlots<count> key_slots = make_key_slots(keys(std::make_index_sequence<count>{}));
+  static constexpr RecordTable table{description.name, ops, key_slots.slots, key_slots.multiplier,
+                                     key_slots.shift};
 };
 
 }  // namespace detail

@@ -6,6 +6,7 @@
 
 #include "core/game/documents/manifest.hpp"
 #include "core/paths.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -50,7 +51,7 @@ PlaceholderValues launch_placeholders(const CommandLineInputs& inputs,
   values.set("version_type", std::string(version_type_text(version.type)));
   values.set("game_directory", path_text(inputs.paths.game_dir));
   values.set("assets_root", path_text(assets_dir(data_dir)));
-  values.set("game_assets", path_text(assets_dir(data_dir) / "virtual" / version.asset_index.id));
+  values.set("game_assets", path_text(assets_dir(data_dir) / "virtual" / platform::utf8_path(version.asset_index.id)));
   values.set("assets_index_name", version.asset_index.id);
   values.set("natives_directory", path_text(natives_dir));
   values.set("library_directory", path_text(libraries_dir(data_dir)));

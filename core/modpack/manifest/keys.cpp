@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/download/digest.hpp"
-#include "core/modpack/manifest/base64.hpp"
+#include "core/text/base64.hpp"
 #include "core/text/utf8.hpp"
 
 namespace qm::core {

@@ -4,7 +4,10 @@
 
 #include <array>
 
+#include "core/net/url.hpp"
+#include "core/paths.hpp"
 #include "core/text/utf8.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::core {
 
@@ -49,13 +52,13 @@ std::expected<std::filesystem::path, CoreError> safe_relative_path(std::string_v
     const std::size_t slash = path.find('/', start);
     const std::string_view segment =
         path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (!is_plain_segment(segment)) return unsafe();
-    relative /= std::filesystem::path(segment);
+    if (!check_path_component(segment) || !is_portable_name(segment)) return unsafe();
+    relative /= platform::utf8_path(segment);
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }
   for (const auto& part : relative) {
-    if (part.has_root_path() || !is_plain_segment(part.native())) return unsafe();
+    if (part.has_root_path() || !is_plain_segment(platform::path_utf8(part))) return unsafe();
   }
   return relative;
 }
@@ -73,11 +76,17 @@ bool is_valid_server_host(std::string_view host) {
 }
 
 bool is_allowed_file_url(std::string_view url) {
+  // Read as the transfer reads it, so that a user name in front cannot pass for the host.
+  const auto parts = net::parse_url(url);
+  if (parts && parts->user_info) return false;
   if (url.starts_with("https://")) return true;
-  for (std::string_view local : std::array<std::string_view, 2>{"http://localhost", "http://127.0.0.1"}) {
-    if (!url.starts_with(local)) continue;
-    const std::string_view rest = url.substr(local.size());
-    if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
+  constexpr std::string_view scheme = "http://";
+  if (!url.starts_with(scheme) || !parts) return false;
+  for (std::string_view host : std::array<std::string_view, 2>{"localhost", "127.0.0.1"}) {
+    const std::string_view rest = url.substr(scheme.size());
+    if (!rest.starts_with(host) || parts->host != host) continue;
+    const std::string_view after = rest.substr(host.size());
+    if (after.empty() || after.front() == ':' || after.front() == '/') return true;
   }
   return false;
 }

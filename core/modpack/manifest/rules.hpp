@@ -11,9 +11,10 @@
 
 namespace qm::core {
 
-// A relative path of plain names that cannot leave the folder it is joined to. ManifestRejected
-// "unsafe path: {path}" for an empty path, a "\" or ":" anywhere, a leading "/", or an empty, "."
-// or ".." segment.
+// A relative path of plain names that cannot leave the folder it is joined to and that every
+// system writes as named. ManifestRejected "unsafe path: {path}" for an empty path, a "\" or ":"
+// anywhere, a leading "/", an empty, "." or ".." segment, a NUL byte, or a segment that is not
+// is_portable_name (a Windows device name, a "." or " " at the end, a character Windows refuses).
 std::expected<std::filesystem::path, CoreError> safe_relative_path(std::string_view path);
 
 // 1 to 253 bytes of "."-separated labels, each 1 to 63 of "-", 0-9, a-z, not starting or ending
@@ -21,7 +22,8 @@ std::expected<std::filesystem::path, CoreError> safe_relative_path(std::string_v
 bool is_valid_server_host(std::string_view host);
 
 // "https://", or plain "http://" to this machine: "localhost" or "127.0.0.1" followed by ":",
-// "/" or the end, so that a host merely starting with those names is refused.
+// "/" or the end, so that a host merely starting with those names is refused. An address with a
+// user name or password is refused, whatever its host.
 bool is_allowed_file_url(std::string_view url);
 
 // Exactly 64 hex digits, either case.

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/modpack/manifest/base64.hpp"
+#include "core/text/base64.hpp"
 #include "core/modpack/manifest/rules.hpp"
 #include "core/text/utf8.hpp"
 

@@ -38,8 +38,9 @@ std::string header_line(const Header& header) {
 std::expected<HeaderList, std::string> header_list(const Request& request) {
   std::vector<std::string> lines;
   for (const auto& h : request.headers) lines.push_back(header_line(h));
-  if (request.body) {
-    // libcurl would add a form content type to every body and "Expect: 100-continue" to large ones.
+  if (request.body || request.method == "POST") {
+    // libcurl would add a form content type to every POST, even one without a body, and
+    // "Expect: 100-continue" to large ones.
     lines.emplace_back("Expect:");
     if (!has_header(request, "Content-Type")) lines.emplace_back("Content-Type:");
   }

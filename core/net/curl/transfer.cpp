@@ -1,6 +1,7 @@
 #include "core/net/curl/transfer.hpp"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -118,7 +119,15 @@ std::expected<Request, HttpError> next_request(const Request& previous, int stat
              same_name(name, "Content-Encoding") || same_name(name, "Transfer-Encoding");
     });
   }
-  if (!same_origin(*from, *to)) drop_headers(next, is_host_bound);
+  if (!same_origin(*from, *to)) {
+    // A body is a login's password, a two-factor code or a refresh token: it stays with its origin.
+    if (next.body) {
+      return std::unexpected(error(HttpErrorKind::redirect, previous.url,
+                                   fmt::format("a {} redirect would send the request's body from {} to {}",
+                                               status, origin_text(*from), origin_text(*to))));
+    }
+    drop_headers(next, is_host_bound);
+  }
   return next;
 }
 

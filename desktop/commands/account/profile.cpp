@@ -11,15 +11,17 @@ using account::remembered;
 
 void remember_account_nickname(const AppState& state, const api::Me& account) {
   if (!state.data_dir || !account.game_profile) return;
-  auto settings = core::load_settings(*state.data_dir);
-  if (!settings) {
-    log::warn(commands_log_target, "could not read settings", {{"error", settings.error().message()}});
-    return;
-  }
-  if (settings->nickname == account.game_profile->nickname) return;
-  settings->nickname = account.game_profile->nickname;
-  if (auto stored = core::store_settings(*state.data_dir, *settings); !stored) {
-    log::warn(commands_log_target, "could not save the account nickname", {{"error", stored.error().message()}});
+  const auto& nickname = account.game_profile->nickname;
+  bool read = false;
+  auto stored = core::update_settings(*state.data_dir, [&](core::Settings& settings) {
+    read = true;
+    if (settings.nickname == nickname) return false;
+    settings.nickname = nickname;
+    return true;
+  });
+  if (!stored) {
+    log::warn(commands_log_target, read ? "could not save the account nickname" : "could not read settings",
+              {{"error", stored.error().message()}});
   }
 }
 

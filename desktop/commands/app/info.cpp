@@ -1,12 +1,12 @@
 #include "desktop/commands/app/info.hpp"
 
 #include "core/launch/offline_uuid.hpp"
-#include "core/text/utf8.hpp"
 #include "core/settings.hpp"
 #include "core/text/utf8.hpp"
 #include "desktop/dispatcher/bind.hpp"
 #include "desktop/state/state.hpp"
 #include "platform/opener.hpp"
+#include "platform/utf8_path.hpp"
 #include "qm/build_settings.hpp"
 
 namespace qm::desktop {
@@ -18,20 +18,14 @@ constexpr std::string_view launcher_version = build::version;
 constexpr std::string_view core_version = build::version;
 
 // Characters that cannot be represented become U+FFFD.
-std::string display_text(const std::filesystem::path& path) {
-  try {
-    const auto utf8 = path.u8string();
-    return text::lossy(std::string_view(reinterpret_cast<const char*>(utf8.data()), utf8.size()));
-  } catch (const std::exception&) {
-    return text::lossy(path.string());
-  }
-}
-
-bool is_openable(std::string_view url) {
-  return url.starts_with("https://") && !text::contains_whitespace(url);
-}
+std::string display_text(const std::filesystem::path& path) { return text::lossy(platform::path_utf8(path)); }
 
 }  // namespace
+
+bool is_openable_link(std::string_view address) {
+  return address.starts_with("https://") && !text::contains_whitespace(address) &&
+         address.find('"') == std::string_view::npos;
+}
 
 AppInfo app_info(const std::optional<std::filesystem::path>& data_dir, const platform::Platform& platform) {
   return AppInfo{std::string(launcher_version), std::string(core_version),
@@ -47,7 +41,7 @@ CommandResult<OfflineIdentity> offline_uuid(const std::string& nickname) {
 
 CommandResult<void> open_external(std::string_view url) {
   const auto address = text::trim_whitespace(url);
-  if (!is_openable(address)) return std::unexpected(launcher_error("only https links can be opened"));
+  if (!is_openable_link(address)) return std::unexpected(launcher_error("only https links can be opened"));
   if (auto opened = platform::open_in_browser(address); !opened)
     return std::unexpected(browser_error(opened.error().message));
   return {};

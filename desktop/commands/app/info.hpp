@@ -46,8 +46,12 @@ AppInfo app_info(const std::optional<std::filesystem::path>& data_dir, const pla
 // The nickname as sent, unchanged, with its version-3 UUID; code "core" for a refused nickname.
 CommandResult<OfflineIdentity> offline_uuid(const std::string& nickname);
 
-// Only a trimmed "https://" address without white space inside is handed to the browser, as one
-// argument; code "launcher" otherwise or when the browser cannot be started.
+// Whether an address may go to the browser: "https://" first, and no white space or '"' anywhere,
+// as on Windows the address ends up inside the browser's command line.
+bool is_openable_link(std::string_view address);
+
+// Only a trimmed address that is_openable_link accepts is handed to the browser, as one argument;
+// code "launcher" otherwise or when the browser cannot be started.
 CommandResult<void> open_external(std::string_view url);
 
 // app_info, offline_uuid and open_external, all answered at once.

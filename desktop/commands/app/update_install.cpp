@@ -2,9 +2,11 @@
 
 #include "core/log/log.hpp"
 #include "desktop/commands/app/update.hpp"
+#include "desktop/updater/files.hpp"
 #include "desktop/updater/portable.hpp"
 #include "desktop/updater/swap.hpp"
 #include "platform/process/process.hpp"
+#include "platform/utf8_path.hpp"
 
 namespace qm::desktop {
 
@@ -29,16 +31,6 @@ DownloadProgress progress_events(core::EventChannel& events) {
 
 CommandError replace_error(const std::error_code& error) {
   return CommandError{"update", "could not replace the launcher file: " + error.message()};
-}
-
-// Log fields are text; a path that has no UTF-8 spelling is named in words instead.
-std::string path_text(const std::filesystem::path& path) {
-  try {
-    const auto bytes = path.u8string();
-    return std::string(bytes.begin(), bytes.end());
-  } catch (...) {
-    return "the launcher's executable";
-  }
 }
 
 CommandResult<void> install_with_installer(PendingUpdate& pending, core::EventChannel& events,
@@ -66,28 +58,29 @@ CommandResult<void> install_portable(PendingUpdate& pending, core::EventChannel&
                                      const SelfUpdateSetup& setup, AvailableUpdate update) {
   const auto portable = portable_update(update);
   if (!portable) return std::unexpected(launcher_error(no_portable_build));
+  const auto staging = portable_download_path();
+  if (!staging) {
+    pending.store(std::move(update));
+    return std::unexpected(update_error(staging.error()));
+  }
+  // Downloaded before the executable is looked for, so the page has seen "installing" either way.
+  auto new_build = download_update(*portable, progress_events(events), *staging);
+  if (!new_build) {
+    pending.store(std::move(update));
+    return std::unexpected(update_error(new_build.error()));
+  }
   const auto executable = setup.executable_path();
   if (!executable) {
     pending.store(std::move(update));
     return std::unexpected(replace_error(executable.error()));
   }
   const SwapPaths paths = swap_paths(*executable);
-  auto new_build = download_update(*portable, progress_events(events), paths.new_build);
-  if (!new_build) {
-    pending.store(std::move(update));
-    return std::unexpected(update_error(new_build.error()));
-  }
-  const auto place = [&](const std::filesystem::path&) {
-    auto placed = new_build->place();
-    if (placed) return std::error_code();
-    const auto* io = placed.error().get<core::err::Io>();
-    return io ? io->error : std::make_error_code(std::errc::io_error);
-  };
+  const auto place = [&](const std::filesystem::path& at) { return move_file(new_build->path(), at); };
   if (auto swapped = replace_executable(paths, place); !swapped) {
     pending.store(std::move(update));
     return std::unexpected(replace_error(swapped.error()));
   }
-  log::info(updater_log_target, "portable update installed, restarting", {{"path", path_text(*executable)}});
+  log::info(updater_log_target, "portable update installed, restarting", {{"path", platform::path_utf8(*executable)}});
   auto started = platform::start_process(platform::Command{.program = *executable});
   if (!started) {
     return std::unexpected(CommandError{

@@ -18,7 +18,8 @@ namespace qm::desktop {
 // Played ones first, most recent first, then by name ignoring case; broken ones are left out.
 CommandResult<std::vector<core::Instance>> list_instances(const AppState& state);
 
-// A version that could not name a folder is refused as an unknown version at once.
+// A version that could not name a folder is refused as an unknown version at once, a loader
+// version that could not as an unsupported loader; nothing is written then.
 CommandResult<core::Instance> create_instance(const AppState& state, std::string_view name,
                                               std::string_view version, const core::Loader& loader);
 

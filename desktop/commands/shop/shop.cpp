@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "api/shop/requests.hpp"
+#include "desktop/commands/app/info.hpp"
 #include "desktop/dispatcher/bind.hpp"
 #include "desktop/state/results.hpp"
 
@@ -43,7 +44,7 @@ CommandResult<api::Order> shop_buy(const AppState& state, std::string_view produ
 CommandResult<void> shop_topup(const AppState& state, const json::Uuid& pack_id, const BrowserOpener& open) {
   auto checkout = from_api(api::shop_topup(*state.api, pack_id));
   if (!checkout) return std::unexpected(std::move(checkout).error());
-  if (!api::is_payment_page(checkout->checkout_url))
+  if (!is_openable_link(checkout->checkout_url))
     return std::unexpected(launcher_error("the payment page must use https"));
   auto opened = open(checkout->checkout_url);
   if (!opened) return std::unexpected(browser_error(opened.error().message));

@@ -33,7 +33,8 @@ CommandResult<std::vector<api::LedgerEntry>> shop_ledger(const AppState& state, 
                                                          std::uint32_t limit);
 CommandResult<api::Order> shop_buy(const AppState& state, std::string_view product,
                                    const std::optional<std::string>& currency);
-// Opens the checkout's payment page only when it is an https address; does not wait for the payment.
+// Opens the checkout's payment page only when is_openable_link accepts it, as open_external does
+// (without trimming); does not wait for the payment.
 CommandResult<void> shop_topup(const AppState& state, const json::Uuid& pack_id, const BrowserOpener& open);
 
 // The nine commands above, all on the worker pool; `open` is what shop_topup hands the page to.

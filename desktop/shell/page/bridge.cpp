@@ -4,10 +4,11 @@
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "core/json/json.hpp"
-#include "core/json/writer.hpp"
 
 namespace qm::desktop::shell {
 
@@ -92,15 +93,22 @@ std::string answer_text(const Answer& answer) {
       answer);
 }
 
-std::string delivery_script(std::span<const ChannelMessage> messages) {
-  std::string script = "window.__quillmarshBridge.deliver([";
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    if (i > 0) script += ',';
-    script += fmt::format("[{},", messages[i].channel.value);
-    json::append_quoted(script, messages[i].json);
-    script += ']';
+std::string delivery_batch(std::span<const ChannelMessage> messages) {
+  std::size_t size = 2;
+  for (const auto& message : messages) size += message.json.size() + 16;
+  std::string batch;
+  batch.reserve(size);
+  batch += '[';
+  for (const auto& message : messages) {
+    if (batch.size() > 1) batch += ',';
+    batch += '[';
+    batch += std::to_string(message.channel.value);
+    batch += ',';
+    batch += message.json;
+    batch += ']';
   }
-  return script + "]);";
+  batch += ']';
+  return batch;
 }
 
 void ReplyBox::put(CallId call, Answer answer) {
@@ -121,12 +129,31 @@ void ReplyBox::close() {
   waiting_.clear();
 }
 
-void flush(ReplyBox& replies, EventQueue& events, const DeliverMessages& deliver, const SendAnswer& send) {
+void Outgoing::flush(ReplyBox& replies, EventQueue& events, const DeliverMessages& deliver, const SendAnswer& send) {
+  // Answers taken before the messages: every message queued before an answer is among those taken.
   auto answers = replies.take();
-  std::vector<ChannelMessage> messages;
-  events.drain([&](const ChannelMessage& message) { messages.push_back(message); });
-  if (!messages.empty()) deliver(messages);
-  for (auto& [call, answer] : answers) send(call, std::move(answer));
+  auto taken = events.take();
+  taken_ += taken.size();
+  std::ranges::move(taken, std::back_inserter(messages_));
+  for (auto& [call, answer] : answers) answers_.push_back({taken_, call, std::move(answer)});
+
+  while (!page_busy_ && !messages_.empty()) {
+    std::vector<ChannelMessage> batch;
+    std::size_t bytes = 0;
+    while (!messages_.empty() && batch.size() < limit_.messages &&
+           (batch.empty() || bytes + messages_.front().json.size() <= limit_.bytes)) {
+      bytes += messages_.front().json.size();
+      batch.push_back(std::move(messages_.front()));
+      messages_.pop_front();
+    }
+    handed_ += batch.size();
+    page_busy_ = deliver(batch);
+  }
+  while (!answers_.empty() && answers_.front().after <= handed_) {
+    auto held = std::move(answers_.front());
+    answers_.pop_front();
+    send(held.call, std::move(held.answer));
+  }
 }
 
 }  // namespace qm::desktop::shell

@@ -3,6 +3,7 @@
 // channel messages are written back to it, and the outbox that keeps every answer after its
 // command's last message.
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <mutex>
@@ -67,8 +68,11 @@ Refusal window_operation_refused(std::string_view operation, std::string_view wi
 // {"ok": result}, {"err": {"code", "message"}} or {"err": "refusal text"}.
 std::string answer_text(const Answer& answer);
 
-// The script that hands these channel messages to the page, in order.
-std::string delivery_script(std::span<const ChannelMessage> messages);
+// The function body that hands a batch to the page, with the batch as its argument "batch".
+inline constexpr std::string_view delivery_call = "return window.__quillmarshBridge.deliver(batch);";
+// The batch's one JSON text, [[channel, message], ...] in order: each message's JSON goes in as it
+// is, and the page parses the whole once.
+std::string delivery_batch(std::span<const ChannelMessage> messages);
 
 using CallId = std::uint64_t;
 
@@ -91,11 +95,44 @@ class ReplyBox {
   bool closed_ = false;
 };
 
-using DeliverMessages = std::function<void(std::span<const ChannelMessage>)>;
+// Hands a batch to the page; true when the page works on it and will say when it is done.
+using DeliverMessages = std::function<bool(std::span<const ChannelMessage>)>;
 using SendAnswer = std::function<void(CallId, Answer)>;
 
-// Answers taken before the messages, so that every message a command queued before answering is
-// delivered ahead of that answer; order across channels is the queue's.
-void flush(ReplyBox& replies, EventQueue& events, const DeliverMessages& deliver, const SendAnswer& send);
+// At most this much goes to the page at once, so that the page draws between batches.
+struct BatchLimit {
+  std::size_t messages = 4096;
+  std::size_t bytes = 1 << 20;  // of message JSON; a longer message still goes, alone
+};
+
+// What waits on the window's thread for the page. One batch at a time is with the page, so a
+// chatty game cannot pile up work that keeps it from drawing; every answer goes out after all the
+// messages taken before it, so after every message its command queued before answering; order
+// across channels is the queue's.
+class Outgoing {
+ public:
+  explicit Outgoing(BatchLimit limit = {}) : limit_(limit) {}
+
+  // Takes what the backend has queued, hands the page the next batch unless it has one, then
+  // sends the answers that no waiting message has to precede.
+  void flush(ReplyBox& replies, EventQueue& events, const DeliverMessages& deliver, const SendAnswer& send);
+  // The page is done with its batch; the next flush hands it the following one.
+  void delivered() { page_busy_ = false; }
+  bool waiting() const { return !messages_.empty() || !answers_.empty(); }
+
+ private:
+  struct HeldAnswer {
+    std::uint64_t after;  // the number of messages handed over before it may go
+    CallId call;
+    Answer answer;
+  };
+
+  BatchLimit limit_;
+  std::deque<ChannelMessage> messages_;
+  std::deque<HeldAnswer> answers_;
+  std::uint64_t taken_ = 0;   // messages taken from the queue so far
+  std::uint64_t handed_ = 0;  // of them handed to the page (or dropped with the window)
+  bool page_busy_ = false;
+};
 
 }  // namespace qm::desktop::shell

@@ -68,17 +68,21 @@
     return answered.finally(release);
   }
 
-  // Called by the shell with [[channel id, message JSON], ...] in the order the backend sent them.
+  // Called by the shell with the JSON text of [[channel id, message], ...] in the order the backend
+  // sent them. The shell sends the next batch once the answer settles, after a turn of the page's
+  // own work (its timers, its drawing), so that a flood of messages never shuts the page out.
+  const turn = window.setTimeout.bind(window);
   function deliver(batch) {
-    for (const [id, text] of batch) {
+    for (const [id, message] of JSON.parse(batch)) {
       const channel = channels.get(id);
       if (channel === undefined) continue;
       try {
-        channel.onmessage(JSON.parse(text));
+        channel.onmessage(message);
       } catch (error) {
         console.error(error);
       }
     }
+    return new Promise((resolve) => turn(resolve, 0));
   }
 
   // "toggleMaximize" reaches the shell as toggle_maximize.

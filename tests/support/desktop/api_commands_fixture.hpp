@@ -31,11 +31,12 @@ using desktop::Refusal;
 
 inline const std::string unauthorized_answer = R"({"error":{"code":"unauthorized","message":"token expired"}})";
 
-// An AppState over the client with direct connections and the default game services.
+// An AppState over the client with direct connections, by default with the public game services.
 inline std::shared_ptr<desktop::AppState> state_over(std::shared_ptr<api::ApiClient> client,
-                                                     std::optional<std::filesystem::path> data_dir = std::nullopt) {
+                                                     std::optional<std::filesystem::path> data_dir = std::nullopt,
+                                                     core::Services services = desktop::default_services().core) {
   return std::make_shared<desktop::AppState>("", std::move(data_dir), direct_http_client(), std::move(client),
-                                             net::ProxyMode::off, desktop::default_services().core);
+                                             net::ProxyMode::off, std::move(services));
 }
 
 class ApiCommandTest : public ApiTest {

@@ -3,6 +3,7 @@
 #include "api/client/client.hpp"
 #include "desktop/commands/content/modpack.hpp"
 #include "platform/system.hpp"
+#include "tests/support/desktop/api_commands_fixture.hpp"
 
 namespace qm::test {
 
@@ -11,10 +12,8 @@ namespace {
 std::shared_ptr<desktop::AppState> make_state(std::optional<std::filesystem::path> data_dir, std::string api_base,
                                               core::Services services, std::shared_ptr<api::TokenStore> store) {
   if (data_dir) write_file(*data_dir / "settings.json", steve_settings);
-  net::HttpClient http(net::ClientOptions{"Quillmarsh-Test/1", {net::ProxyMode::off, {}}});
-  auto api = api::ApiClient::create({{std::move(api_base)}, http, std::move(store), platform::windows_x86_64()});
-  return std::make_shared<desktop::AppState>("", std::move(data_dir), http, std::move(api), net::ProxyMode::off,
-                                             std::move(services));
+  auto api = api::ApiClient::create({{std::move(api_base)}, direct_http_client(), std::move(store), platform::windows_x86_64()});
+  return state_over(std::move(api), std::move(data_dir), std::move(services));
 }
 
 }  // namespace

@@ -11,12 +11,6 @@
 
 namespace qm::test {
 
-std::string sha256_of(std::string_view bytes) {
-  core::Digest digest(core::HashAlgorithm::sha256);
-  digest.update(std::span(bytes.data(), bytes.size()));
-  return digest.finish_hex();
-}
-
 core::Manifest serve_pack(FakeHttpServer& files, const Pack& pack) {
   core::Manifest manifest{.format = 1,
                           .modpack = pack.modpack,
@@ -31,7 +25,7 @@ core::Manifest serve_pack(FakeHttpServer& files, const Pack& pack) {
     files.answer(path, Answer::with_body(200, file.body));
     manifest.files.push_back(core::ManifestFile{.path = file.path,
                                                 .url = files.url(path),
-                                                .sha256 = sha256_of(file.body),
+                                                .sha256 = sha256_hex(file.body),
                                                 .size = file.body.size(),
                                                 .optional = file.optional,
                                                 .default_on = file.default_on});

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/modpack/manifest/manifest.hpp"
+#include "tests/support/digests.hpp"
 #include "tests/support/fake_http_server.hpp"
 
 namespace qm::test {
 
-std::string sha256_of(std::string_view bytes);
 
 struct PackFile {
   std::string path{};

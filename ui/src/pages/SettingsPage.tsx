@@ -3,13 +3,14 @@ import { commandApi } from "../api";
 import { describeError } from "../api/errors";
 import type { AppInfo, OfflineIdentity, ProxyMode, Settings } from "../api/types";
 import { languageNames, languages, setLanguage, texts, uiLanguage, isLanguage } from "../i18n/texts";
+import { gameStore, isGameBusy } from "../stores/game";
 import { serverStatusStore } from "../stores/serverStatus";
 import { useStore } from "../stores/store";
 import { Notice } from "../theme/Notice";
 import { settingsFieldStyle } from "../theme/styles";
 
-export function memoryCaption(memoryMb: number): string {
-  return `${(Math.round((memoryMb / 1024) * 10) / 10).toFixed(1)} GB`;
+export function memoryCaption(memoryMb: number, unit: string = texts.settings.gigabytes): string {
+  return `${(Math.round((memoryMb / 1024) * 10) / 10).toFixed(1)} ${unit}`;
 }
 
 /** What the launcher uses without a settings file; the form starts from these when the file does not read. */
@@ -28,6 +29,7 @@ export function trimmedSettings(settings: Settings): Settings {
 
 export function SettingsPage() {
   const health = useStore(serverStatusStore);
+  const gameBusy = isGameBusy(useStore(gameStore));
   const [settings, setSettings] = useState<Settings | null>(null);
   const [identity, setIdentity] = useState<OfflineIdentity | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -181,9 +183,12 @@ export function SettingsPage() {
           id="language"
           class={`${settingsFieldStyle} w-160`}
           value={uiLanguage}
+          disabled={gameBusy}
+          aria-describedby={gameBusy ? "language-locked" : undefined}
           onChange={(e) => {
             const code = e.currentTarget.value;
-            if (isLanguage(code)) setLanguage(code);
+            // The switch reloads the page, which would lose the running game's session and log.
+            if (isLanguage(code) && !isGameBusy(gameStore.get())) setLanguage(code);
           }}
         >
           {languages.map((code) => (
@@ -192,12 +197,17 @@ export function SettingsPage() {
             </option>
           ))}
         </select>
+        {gameBusy && (
+          <span id="language-locked" class="settings-hint">
+            {texts.settings.languageLocked}
+          </span>
+        )}
       </div>
       <div class="panel panel-14 text-sm">
         <h2 class="settings-about-title">{texts.settings.about}</h2>
         {info && (
           <dl class="about-list">
-            <dt>Launcher</dt>
+            <dt>{texts.settings.launcher}</dt>
             <dd>{info.launcherVersion}</dd>
             <dt>qm-core</dt>
             <dd>{info.coreVersion}</dd>

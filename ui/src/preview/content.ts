@@ -7,13 +7,20 @@ export const rconPlayersLine = "There are 0 of a max of 50 players online: ";
 
 const visibleComments = (newsId: string) => previewData.comments.filter((c) => c.news_id === newsId && !c.hidden);
 
-/** The count follows the thread, so a card never promises comments that are not there. */
-export function withCommentCount(item: T.NewsItem): T.NewsItem {
-  return { ...item, comment_count: visibleComments(item.id).length };
+/** A post's status now: a scheduled post whose time has come reads as published. */
+export function newsStatus(draft: boolean, publishedAt: string): NonNullable<T.NewsItem["status"]> {
+  return draft ? "draft" : Date.parse(publishedAt) > Date.now() ? "scheduled" : "published";
+}
+
+const statusNow = (item: T.NewsItem) => newsStatus(item.status === "draft", item.published_at);
+
+/** A post as a reader gets it: its status as of now, and a count that follows the thread, so a card never promises comments that are not there. */
+export function asShown(item: T.NewsItem): T.NewsItem {
+  return { ...item, status: statusNow(item), comment_count: visibleComments(item.id).length };
 }
 
 // A draft or a post still waiting for its time is for staff eyes only.
-const isPublic = (item: T.NewsItem) => item.status !== "draft" && Date.parse(item.published_at) <= Date.now();
+const isPublic = (item: T.NewsItem) => statusNow(item) === "published";
 
 function findComment(id: string): T.StaffComment {
   const comment = previewData.comments.find((candidate) => candidate.id === id);
@@ -52,7 +59,7 @@ export const contentAnswers = {
   install_modpack: () => refuse(desktopOnly.modpack),
 
   news: ({ limit, offset }: { limit: number; offset: number }) =>
-    page(previewData.news.filter(isPublic), limit, offset).map(withCommentCount),
+    page(previewData.news.filter(isPublic), limit, offset).map(asShown),
   news_comments: ({ newsId, limit, offset }: { newsId: string; limit: number; offset: number }): T.CommentPage => {
     const visible = visibleComments(newsId);
     return { total: visible.length, comments: page(visible, limit, offset).map(readerComment) };

@@ -1,5 +1,5 @@
 import type * as T from "../api/types";
-import { withCommentCount } from "./content";
+import { asShown, newsStatus } from "./content";
 import { previewData } from "./data";
 import { newId, nowIso, page, type Answers } from "./records";
 import { desktopOnly, fail, refuse } from "./refusals";
@@ -12,7 +12,7 @@ const dayMs = 86_400_000;
 function newsItem(id: string, news: T.NewNews, previous?: T.NewsItem): T.NewsItem {
   // An edit without a publish time keeps the post's date instead of moving it to now.
   const publishedAt = news.published_at ?? previous?.published_at ?? nowIso();
-  const status = news.draft ? "draft" : Date.parse(publishedAt) > Date.now() ? "scheduled" : "published";
+  const status = newsStatus(news.draft ?? false, publishedAt);
   return {
     id,
     title: news.title,
@@ -31,7 +31,7 @@ function updateNews(id: string, news: T.NewNews): T.NewsItem {
   if (at < 0) fail("notFound");
   const item = newsItem(id, news, previewData.news[at]);
   previewData.news[at] = item;
-  return withCommentCount(item);
+  return asShown(item);
 }
 
 function staffComments(filter: T.CommentFilter, limit: number, offset: number): T.StaffComment[] {
@@ -180,7 +180,7 @@ export const staffAnswers = {
   staff_set_comment_hidden: ({ id, hidden, reason }: ById & { hidden: boolean; reason: string | null }) =>
     setCommentHidden(id, hidden, reason),
 
-  staff_news: ({ limit, offset }: Paging) => page(previewData.news, limit, offset).map(withCommentCount),
+  staff_news: ({ limit, offset }: Paging) => page(previewData.news, limit, offset).map(asShown),
   staff_create_news: ({ news }: { news: T.NewNews }) => {
     const item = newsItem(newId(), news);
     previewData.news.unshift(item);

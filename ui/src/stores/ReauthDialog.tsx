@@ -1,4 +1,4 @@
-import { useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { commandApi } from "../api";
 import { describeError } from "../api/errors";
 import { texts } from "../i18n/texts";
@@ -8,6 +8,54 @@ import { fieldLabelStyle, inputStyle, secondaryButtonStyle } from "../theme/styl
 import { accountStore } from "./account";
 import { finishReauth, reauthStore } from "./reauth";
 import { useStore } from "./store";
+
+const focusable = "input, button, select, textarea, a[href], [tabindex]:not([tabindex='-1'])";
+
+function focusableIn(root: HTMLElement): HTMLElement[] {
+  return [...root.querySelectorAll<HTMLElement>(focusable)].filter((element) => !(element as HTMLButtonElement).disabled);
+}
+
+/**
+ * Keeps the keyboard inside the dialog while it is open: the first field takes focus on open, Tab and
+ * Shift+Tab go round its own controls, and a key press aimed at the page behind brings focus back.
+ */
+function useFocusInside(ref: { current: HTMLElement | null }) {
+  useEffect(() => {
+    const dialog = ref.current;
+    if (!dialog) return;
+    const before = document.activeElement as HTMLElement | null;
+    focusableIn(dialog)[0]?.focus();
+    const onKey = (event: KeyboardEvent) => {
+      const inside = focusableIn(dialog);
+      if (!dialog.contains(event.target as Node)) {
+        event.preventDefault();
+        event.stopPropagation();
+        inside[0]?.focus();
+        return;
+      }
+      if (event.key !== "Tab" || inside.length === 0) return;
+      const first = inside[0]!;
+      const last = inside[inside.length - 1]!;
+      if (event.shiftKey && document.activeElement === first) {
+        event.preventDefault();
+        last.focus();
+      } else if (!event.shiftKey && document.activeElement === last) {
+        event.preventDefault();
+        first.focus();
+      }
+    };
+    const onFocus = (event: FocusEvent) => {
+      if (!dialog.contains(event.target as Node)) focusableIn(dialog)[0]?.focus();
+    };
+    document.addEventListener("keydown", onKey, true);
+    document.addEventListener("focusin", onFocus, true);
+    return () => {
+      document.removeEventListener("keydown", onKey, true);
+      document.removeEventListener("focusin", onFocus, true);
+      if (before && before.isConnected) before.focus();
+    };
+  }, []);
+}
 
 function errorCode(error: unknown): string | undefined {
   return typeof error === "object" && error !== null ? ((error as { code?: unknown }).code as string) : undefined;
@@ -21,6 +69,8 @@ export function ReauthDialog() {
   const [error, setError] = useState<string | null>(null);
   const [totpRequired, setTotpRequired] = useState(false);
   const [busy, setBusy] = useState(false);
+  const dialog = useRef<HTMLFormElement>(null);
+  useFocusInside(dialog);
 
   const submit = async (event: Event) => {
     event.preventDefault();
@@ -41,7 +91,7 @@ export function ReauthDialog() {
 
   return (
     <div class="qm-overlay">
-      <form class="qm-reauth" role="dialog" aria-modal="true" aria-labelledby="reauth-title" onSubmit={submit}>
+      <form ref={dialog} class="qm-reauth" role="dialog" aria-modal="true" aria-labelledby="reauth-title" onSubmit={submit}>
         <h2 id="reauth-title" class="qm-reauth-title">
           {texts.reauth.title}
         </h2>
@@ -62,7 +112,6 @@ export function ReauthDialog() {
                 class={inputStyle}
                 autoComplete="current-password"
                 required
-                autoFocus
                 value={password}
                 onInput={(e) => setPassword(e.currentTarget.value)}
               />

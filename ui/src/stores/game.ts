@@ -1,22 +1,21 @@
 import { commandApi } from "../api";
 import { describeError } from "../api/errors";
-import type { GameEvent, GameExit, Instance, LogLine } from "../api/types";
+import type { GameEvent, GameExit, Instance } from "../api/types";
 import { texts } from "../i18n/texts";
 import { describeInstallProgress } from "./installProgress";
+import { LogLines, type LogEntry } from "./logLines";
 import { createStore } from "./store";
 
 export type GamePhase = "idle" | "installing" | "running" | "exited" | "error";
 
-export interface LogEntry extends LogLine {
-  id: number;
-}
+export type { LogEntry };
 
 export interface GameState {
   phase: GamePhase;
   title: string | null;
   label: string;
   percent: number | null;
-  logs: LogEntry[];
+  logs: LogLines;
   exit: GameExit | null;
   error: string | null;
 }
@@ -33,7 +32,7 @@ export const gameStore = createStore<GameState>({
   title: null,
   label: texts.status.idle,
   percent: null,
-  logs: [],
+  logs: new LogLines(logCapacity),
   exit: null,
   error: null,
 });
@@ -56,10 +55,9 @@ export function applyGameEvent(message: GameEvent): void {
       gameStore.update({ phase: "running", label: texts.game.running, percent: null });
       return;
     case "log": {
-      const logs = gameStore.get().logs;
-      const kept = logs.length >= logCapacity ? logs.slice(logs.length - (logCapacity - 1)) : logs.slice();
-      kept.push({ id: nextLogId++, stream: message.data.stream, line: message.data.line });
-      gameStore.update({ logs: kept });
+      const entry = { id: nextLogId++, stream: message.data.stream, line: message.data.line };
+      // Lines come by the thousand in one delivery: the screens hear of them once a frame.
+      gameStore.updateByFrame({ logs: gameStore.get().logs.with(entry) });
       return;
     }
     default:
@@ -74,7 +72,7 @@ function beginSession(title: string): void {
     title,
     label: texts.game.metadata,
     percent: null,
-    logs: [],
+    logs: new LogLines(logCapacity),
     exit: null,
     error: null,
   });

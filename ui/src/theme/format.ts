@@ -7,11 +7,11 @@ function parse(value: string): Date | null {
   return Number.isNaN(date.getTime()) ? null : date;
 }
 
-// `undefined` as locale means the system's locale, not the UI language.
-export function formatDateTime(value: string | null | undefined): string {
+// `undefined` as locale means the system's locale, not the UI language. "medium" adds the seconds.
+export function formatDateTime(value: string | null | undefined, timeStyle: "short" | "medium" = "short"): string {
   if (!value) return dash;
   const date = parse(value);
-  return date ? new Intl.DateTimeFormat(undefined, { dateStyle: "short", timeStyle: "short" }).format(date) : value;
+  return date ? new Intl.DateTimeFormat(undefined, { dateStyle: "short", timeStyle }).format(date) : value;
 }
 
 export function formatDate(value: string | null | undefined): string {

@@ -5,7 +5,8 @@ import { navigate } from "../../router/hash";
 import { gameStore, isGameBusy, startModpackInstall } from "../../stores/game";
 import { useStore } from "../../stores/store";
 import { badgeStyle, loaderBadgeStyle } from "../../theme/styles";
-import { cardState, modpackLoaderLabel } from "./catalog";
+import { loaderLabel } from "../../theme/loaderLabel";
+import { cardState } from "./catalog";
 
 export function ModpackCard(props: { modpack: Modpack; installed: Instance | null; changed: () => void }) {
   const { modpack, installed } = props;
@@ -33,7 +34,7 @@ export function ModpackCard(props: { modpack: Modpack; installed: Instance | nul
         {latest ? (
           <div class="catalog-badges">
             <span class={badgeStyle("muted")}>{latest.minecraft_version}</span>
-            <span class={loaderBadgeStyle(latest.loader.kind)}>{modpackLoaderLabel(latest.loader)}</span>
+            <span class={loaderBadgeStyle(latest.loader.kind)}>{loaderLabel(latest.loader)}</span>
             <span class={badgeStyle("muted")}>v{latest.version}</span>
           </div>
         ) : (

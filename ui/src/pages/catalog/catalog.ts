@@ -1,19 +1,4 @@
-import type { Instance, Modpack, ModpackLoader } from "../../api/types";
-import { texts } from "../../i18n/texts";
-
-const modpackKindKeys: Record<string, keyof typeof texts.library> = {
-  vanilla: "vanilla",
-  fabric: "fabric",
-  quilt: "quilt",
-  neoforge: "neoForge",
-  forge: "forge",
-};
-
-export function modpackLoaderLabel(loader: ModpackLoader): string {
-  const key = Object.prototype.hasOwnProperty.call(modpackKindKeys, loader.kind) ? modpackKindKeys[loader.kind]! : null;
-  const label = key ? texts.library[key] : loader.kind;
-  return loader.version ? `${label} ${loader.version}` : label;
-}
+import type { Instance, Modpack } from "../../api/types";
 
 /** Only the first instance, in the library's order, that holds the modpack counts. */
 export function installedInstance(instances: readonly Instance[], slug: string): Instance | null {

@@ -3,11 +3,11 @@ import { commandApi } from "../../api";
 import { describeError } from "../../api/errors";
 import type { GameVersion, Instance, Loader, LoaderKind } from "../../api/types";
 import { formatText, texts } from "../../i18n/texts";
+import { loaderKindLabel } from "../../theme/loaderLabel";
 import { Notice } from "../../theme/Notice";
 import {
   deriveLoaderState,
   fetchLoaderVersions,
-  loaderKindLabel,
   loaderKinds,
   nameMaxLength,
   newInstanceName,

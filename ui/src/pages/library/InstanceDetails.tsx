@@ -9,7 +9,8 @@ import { useStore } from "../../stores/store";
 import { Notice } from "../../theme/Notice";
 import { memoryCaption } from "../SettingsPage";
 import { badgeStyle, loaderBadgeStyle } from "../../theme/styles";
-import { formatPlayTime, instanceLoaderLabel, memoryRange, nameMaxLength } from "./library";
+import { loaderLabel } from "../../theme/loaderLabel";
+import { formatPlayTime, memoryRange, nameMaxLength } from "./library";
 
 function lastPlayedText(lastPlayed: number | null): string {
   return lastPlayed === null ? texts.library.never : new Date(lastPlayed * 1000).toLocaleString();
@@ -45,7 +46,7 @@ export function InstanceDetails(props: { instance: Instance; changed: (preferred
         <div class="library-header-text">
           <div class="library-badges">
             <span class={badgeStyle("muted")}>{instance.version}</span>
-            <span class={loaderBadgeStyle(instance.loader.kind)}>{instanceLoaderLabel(instance.loader)}</span>
+            <span class={loaderBadgeStyle(instance.loader.kind)}>{loaderLabel(instance.loader)}</span>
           </div>
           <h2 class="library-instance-name">{instance.name}</h2>
           <p class="text-sm text-muted">

@@ -7,7 +7,8 @@ import { texts } from "../../i18n/texts";
 import { Notice } from "../../theme/Notice";
 import { CreateInstanceForm } from "./CreateInstanceForm";
 import { InstanceDetails } from "./InstanceDetails";
-import { instanceLoaderLabel, selectAfterReload } from "./library";
+import { loaderLabel } from "../../theme/loaderLabel";
+import { selectAfterReload } from "./library";
 
 export function LibraryPage() {
   const [instances, setInstances] = useState<Instance[] | null>(null);
@@ -62,7 +63,7 @@ export function LibraryPage() {
               <span class="library-entry-text">
                 <span class="library-entry-name">{instance.name}</span>
                 <span class="text-xs text-muted">
-                  {instance.version} · {instanceLoaderLabel(instance.loader)}
+                  {instance.version} · {loaderLabel(instance.loader)}
                 </span>
               </span>
             </button>

@@ -1,5 +1,5 @@
 import { commandApi } from "../../api";
-import type { Instance, Loader, LoaderKind, LoaderVersion } from "../../api/types";
+import type { Instance, LoaderKind, LoaderVersion } from "../../api/types";
 import { texts } from "../../i18n/texts";
 
 export type ChoosableLoader = Exclude<LoaderKind, "vanilla">;
@@ -7,14 +7,6 @@ export const loaderKinds: readonly ChoosableLoader[] = ["fabric", "quilt", "neoF
 
 export const nameMaxLength = 40;
 export const memoryRange = { min: 1024, max: 16384, step: 512, initial: 4096 } as const;
-
-export function loaderKindLabel(kind: LoaderKind): string {
-  return texts.library[kind];
-}
-
-export function instanceLoaderLabel(loader: Loader): string {
-  return loader.kind === "vanilla" ? texts.library.vanilla : `${texts.library[loader.kind]} ${loader.version}`;
-}
 
 export function formatPlayTime(seconds: number): string {
   const hours = Math.floor(seconds / 3600);

@@ -1,13 +1,13 @@
 import type { ComponentType } from "preact";
-import { StaffAuditPage } from "./StaffAuditPage";
-import { StaffCommentsPage } from "./StaffCommentsPage";
-import { StaffConsolePage } from "./StaffConsolePage";
-import { StaffDashboardPage } from "./StaffDashboardPage";
+import { StaffAuditPage } from "./audit/StaffAuditPage";
+import { StaffCommentsPage } from "./comments/StaffCommentsPage";
+import { StaffConsolePage } from "./console/StaffConsolePage";
+import { StaffDashboardPage } from "./dashboard/StaffDashboardPage";
 import { adminOnly, StaffArea, StaffIndex } from "./StaffLayout";
-import { StaffModpacksPage } from "./StaffModpacksPage";
-import { StaffNewsPage } from "./StaffNewsPage";
-import { StaffShopPage } from "./StaffShopPage";
-import { StaffUsersPage } from "./StaffUsersPage";
+import { StaffModpacksPage } from "./modpacks/StaffModpacksPage";
+import { StaffNewsPage } from "./news/StaffNewsPage";
+import { StaffShopPage } from "./shop/StaffShopPage";
+import { StaffUsersPage } from "./users/StaffUsersPage";
 
 export const staffPages: Readonly<Record<string, ComponentType>> = {
   "/staff": StaffIndex,

@@ -7,6 +7,7 @@ import { accountStore, refreshAccount } from "../../stores/account";
 import { useStore } from "../../stores/store";
 import { amountText } from "../../theme/Amount";
 import { NoteNotice, type Note } from "../../theme/Notice";
+import { useSingleFlight } from "../../theme/singleFlight";
 import { panelTitleStyle } from "../../theme/styles";
 import { BalanceChip, DailyBonusPanel, GemTopUpPanel, OrderList, ProductCard, PurchasesPanel } from "./parts";
 import { categoryText, isOwned, priceOf, runningEntitlements, shownCategories, visibleProducts } from "./store";
@@ -34,19 +35,25 @@ export function StorePage() {
     if (signedIn) loadAccountData();
   }, [signedIn]);
 
-  const buy = (product: Product, currency: Currency) => {
-    const price = priceOf(product, currency);
-    if (price === null) return;
-    if (!globalThis.confirm(formatText(texts.store.confirmBuy, { name: product.name, price: amountText(price, currency) }))) return;
-    setNote(null);
-    commandApi.shopBuy(product.slug, currency).then(
-      () => {
-        setNote({ ok: true, text: formatText(texts.store.bought, { name: product.name }) });
-        loadAccountData();
-        commandApi.shopProducts().then(setProducts, () => undefined);
-      },
-      (failure) => setNote({ ok: false, text: describeError(failure) }),
-    );
+  const [buying, runBuy] = useSingleFlight();
+  const buy = (product: Product, currency: Currency) =>
+    runBuy(() => {
+      const price = priceOf(product, currency);
+      if (price === null) return;
+      if (!globalThis.confirm(formatText(texts.store.confirmBuy, { name: product.name, price: amountText(price, currency) }))) return;
+      setNote(null);
+      return order(product, currency);
+    });
+  const order = async (product: Product, currency: Currency) => {
+    try {
+      await commandApi.shopBuy(product.slug, currency);
+    } catch (failure) {
+      setNote({ ok: false, text: describeError(failure) });
+      return;
+    }
+    setNote({ ok: true, text: formatText(texts.store.bought, { name: product.name }) });
+    loadAccountData();
+    commandApi.shopProducts().then(setProducts, () => undefined);
   };
 
   const running = runningEntitlements(entitlements);
@@ -98,6 +105,7 @@ export function StorePage() {
               product={product}
               balance={balance}
               canBuy={signedIn}
+              buying={buying}
               owned={isOwned(product, running)}
               onBuy={buy}
             />

@@ -8,6 +8,7 @@ import { formatText, texts, uiLanguage } from "../../i18n/texts";
 import { Amount, CurrencyIcon } from "../../theme/Amount";
 import { formatDate, formatDateTime, formatNumber, formatRelativeTime } from "../../theme/format";
 import { NoteNotice, type Note } from "../../theme/Notice";
+import { useSingleFlight } from "../../theme/singleFlight";
 import { badgeStyle, panelStyle, panelTitleStyle, primaryButtonStyle, secondaryButtonStyle } from "../../theme/styles";
 import { buyButtonState, categoryText, isSoldOut, orderStatusText, startTopUpPoll } from "./store";
 
@@ -23,21 +24,23 @@ export function BalanceChip(props: { currency: Currency; value: number | null; h
 
 export function DailyBonusPanel(props: { balance: Balance; onBalance: (balance: Balance) => void }) {
   const [note, setNote] = useState<Note | null>(null);
+  const [claiming, runClaim] = useSingleFlight();
   const daily = props.balance.daily!;
   const amount = formatNumber(daily.amount);
-  const claim = () => {
-    setNote(null);
-    commandApi.shopClaimDaily().then(
-      (balance) => {
+  const claim = () =>
+    runClaim(async () => {
+      setNote(null);
+      try {
+        const balance = await commandApi.shopClaimDaily();
         props.onBalance(balance);
         setNote({
           ok: true,
           text: formatText(texts.store.daily.claimed, { when: formatRelativeTime(balance.daily?.next_at, uiLanguage) }),
         });
-      },
-      (failure) => setNote({ ok: false, text: describeError(failure) }),
-    );
-  };
+      } catch (failure) {
+        setNote({ ok: false, text: describeError(failure) });
+      }
+    });
   return (
     <section class={`${panelStyle} panel-column`}>
       <div class="panel-head">
@@ -50,7 +53,7 @@ export function DailyBonusPanel(props: { balance: Balance; onBalance: (balance: 
         </div>
         <span class="push-right">
           {daily.available ? (
-            <button type="button" class={primaryButtonStyle} onClick={claim}>
+            <button type="button" class={primaryButtonStyle} disabled={claiming} onClick={claim}>
               {formatText(texts.store.daily.claim, { amount })}
             </button>
           ) : (
@@ -94,6 +97,8 @@ export function ProductCard(props: {
   product: Product;
   balance: Balance | null;
   canBuy: boolean;
+  /** An order is on its way: no price button takes a second press until it is answered. */
+  buying: boolean;
   owned: boolean;
   onBuy: (product: Product, currency: Currency) => void;
 }) {
@@ -136,7 +141,7 @@ export function ProductCard(props: {
               <button
                 type="button"
                 class={currency === "coins" ? primaryButtonStyle : secondaryButtonStyle}
-                disabled={!state.enabled}
+                disabled={!state.enabled || props.buying}
                 title={state.tooltip ?? undefined}
                 onClick={() => props.onBuy(product, currency)}
               >
@@ -178,6 +183,7 @@ export function GemTopUpPanel(props: { gems: number | null; onBalance: (balance:
   const [packs, setPacks] = useState<CoinPack[] | null>(null);
   const [note, setNote] = useState<Note | null>(null);
   const [polling, setPolling] = useState(false);
+  const [starting, runStart] = useSingleFlight();
   const stopPoll = useRef<(() => void) | null>(null);
   const onBalance = useRef(props.onBalance);
   onBalance.current = props.onBalance;
@@ -187,24 +193,26 @@ export function GemTopUpPanel(props: { gems: number | null; onBalance: (balance:
     return () => stopPoll.current?.();
   }, []);
 
-  const topUp = (pack: CoinPack) => {
-    setNote(null);
-    const baseline = props.gems ?? 0;
-    commandApi.shopTopup(pack.id).then(
-      () => {
-        setNote({ ok: true, text: texts.store.topUpOpened });
-        setPolling(true);
-        stopPoll.current?.();
-        stopPoll.current = startTopUpPoll(baseline, {
-          request: () => commandApi.shopBalance(),
-          onBalance: (balance) => onBalance.current(balance),
-          onArrived: (gems) => setNote({ ok: true, text: formatText(texts.store.topUpDone, { gems: formatNumber(gems) }) }),
-          onStopped: () => setPolling(false),
-        });
-      },
-      (failure) => setNote({ ok: false, text: describeError(failure) }),
-    );
-  };
+  const topUp = (pack: CoinPack) =>
+    runStart(async () => {
+      setNote(null);
+      const baseline = props.gems ?? 0;
+      try {
+        await commandApi.shopTopup(pack.id);
+      } catch (failure) {
+        setNote({ ok: false, text: describeError(failure) });
+        return;
+      }
+      setNote({ ok: true, text: texts.store.topUpOpened });
+      setPolling(true);
+      stopPoll.current?.();
+      stopPoll.current = startTopUpPoll(baseline, {
+        request: () => commandApi.shopBalance(),
+        onBalance: (balance) => onBalance.current(balance),
+        onArrived: (gems) => setNote({ ok: true, text: formatText(texts.store.topUpDone, { gems: formatNumber(gems) }) }),
+        onStopped: () => setPolling(false),
+      });
+    });
 
   return (
     <section class={`${panelStyle} panel-column`}>
@@ -215,7 +223,7 @@ export function GemTopUpPanel(props: { gems: number | null; onBalance: (balance:
       {packs?.length === 0 && <p class="text-sm text-muted">{texts.store.noPacks}</p>}
       <div class="row-gap wrap">
         {(packs ?? []).map((pack) => (
-          <button key={pack.id} type="button" class={secondaryButtonStyle} disabled={polling} onClick={() => topUp(pack)}>
+          <button key={pack.id} type="button" class={secondaryButtonStyle} disabled={polling || starting} onClick={() => topUp(pack)}>
             <Amount value={pack.coins} currency="gems" />
             <span class="text-muted">· {pack.price_label || pack.name}</span>
           </button>
