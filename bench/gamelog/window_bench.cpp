@@ -12,10 +12,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "bench/gamelog/flood.hpp"
+#include "process_pss.h"
 #include "tests/shell/webdriver_fixture.hpp"
 
 namespace {
@@ -65,47 +68,20 @@ constexpr std::string_view idle_frames_script = R"js(
   requestAnimationFrame(frame);
 )js";
 
-// The parent of a process, -1 when it has gone.
-pid_t parent_of(pid_t pid) {
-  std::ifstream stat(fmt::format("/proc/{}/stat", pid));
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
-  const auto close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  char state = 0;
-  int parent = -1;
-  if (std::sscanf(text.c_str() + close + 1, " %c %d", &state, &parent) != 2) return -1;
-  return parent;
-}
-
-// The web process of the window: a WebKitWebProcess below this one.
+// The window's web process: a WebKitWebProcess below this one (the kernel keeps 15 bytes of a name).
 std::optional<pid_t> web_process() {
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    const auto name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string command;
-    std::getline(comm, command);
-    if (!command.starts_with("WebKitWebProces")) continue;
-    const pid_t pid = std::stoi(name);
-    for (pid_t up = parent_of(pid); up > 1; up = parent_of(up))
-      if (up == getpid()) return pid;
-  }
+  std::vector<qm_process_pss> tree(256);
+  const int found = qm_process_tree_pss(getpid(), tree.data(), static_cast<int>(tree.size()));
+  for (int i = 1; i < found; ++i)
+    if (std::string_view(tree[i].name) == "WebKitWebProces") return tree[i].pid;
   return std::nullopt;
 }
 
-// The process's proportional set size in MiB, -1 when it cannot be read.
+// The process's proportional set size in MiB.
 double pss_mib(pid_t pid) {
-  std::ifstream rollup(fmt::format("/proc/{}/smaps_rollup", pid));
-  std::string key;
-  while (rollup >> key) {
-    if (key == "Pss:") {
-      double kib = 0;
-      rollup >> kib;
-      return kib / 1024;
-    }
-    rollup.ignore(4096, '\n');
-  }
-  return -1;
+  qm_process_pss process{};
+  qm_process_tree_pss(pid, &process, 1);
+  return static_cast<double>(process.pss_kib) / 1024;
 }
 
 // The process's resident set in MiB from its counters, cheap enough to sample while it works

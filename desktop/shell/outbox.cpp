@@ -44,6 +44,7 @@ void flush_outbox(Host::Impl& host) {
         auto batch = delivery_batch(messages);
         // A string of the function's arguments must be UTF-8, as every message's JSON is meant to be.
         if (!text::is_valid(batch)) batch = text::lossy(batch);
+        batch = ascii_json(std::move(batch));
         GVariantDict arguments;
         g_variant_dict_init(&arguments, nullptr);
         g_variant_dict_insert_value(&arguments, "batch", g_variant_new_string(batch.c_str()));

@@ -6,9 +6,11 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "core/json/json.hpp"
 #include "desktop/shell/page/bridge.hpp"
 #include "desktop/shell/page/permissions.hpp"
 
@@ -100,6 +102,26 @@ TEST(PageCalls, MessagesAreHandedOverAsOneJsonTextInOrder) {
                                      {ChannelId{1}, R"({"event":"started"})"}};
   EXPECT_EQ(shell::delivery_batch(messages), R"([[3,{"event":"log","data":"a\"b"}],[1,{"event":"started"}]])");
   EXPECT_EQ(shell::delivery_batch({}), "[]");
+}
+
+// The page gets the batch in ASCII, so the text it parses must hold the same strings: escapes of
+// two- to four-byte characters (the last as a surrogate pair), and ASCII untouched.
+TEST(PageCalls, TheBatchGoesInAsciiWithTheSameStrings) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"([[1,{"line":"plain \"quoted\" text"}]])", R"([[1,{"line":"plain \"quoted\" text"}]])"},
+      {"[[1,{\"line\":\"Caf\u00e9\"}]]", R"([[1,{"line":"Caf\u00e9"}]])"},
+      {"[[2,\"\u20ac \u0416\u00e9\"]]", R"([[2,"\u20ac \u0416\u00e9"]])"},
+      {"[[3,\"\U0001F600x\U0010FFFF\"]]", R"([[3,"\ud83d\ude00x\udbff\udfff"]])"},
+      {"", ""},
+  };
+  for (const auto& [utf8, ascii] : cases) {
+    EXPECT_EQ(shell::ascii_json(utf8), ascii) << utf8;
+    if (utf8.empty()) continue;
+    const auto before = qm::json::read_value(utf8);
+    const auto after = qm::json::read_value(ascii);
+    ASSERT_TRUE(before && after) << utf8;
+    EXPECT_EQ(qm::json::to_json(*after), qm::json::to_json(*before)) << utf8;
+  }
 }
 
 TEST(PageCalls, OnlyTheApplicationsOwnOriginCounts) {

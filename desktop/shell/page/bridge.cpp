@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "core/json/json.hpp"
+#include "core/text/utf8.hpp"
 
 namespace qm::desktop::shell {
 
@@ -109,6 +110,39 @@ std::string delivery_batch(std::span<const ChannelMessage> messages) {
   }
   batch += ']';
   return batch;
+}
+
+std::string ascii_json(std::string json) {
+  const auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  const auto first = std::ranges::find_if_not(json, is_ascii);
+  if (first == json.end()) return json;
+  std::string out(json.begin(), first);
+  out.reserve(json.size() + json.size() / 8);
+  const auto escape = [&out](char32_t unit) {
+    static constexpr char hex[] = "0123456789abcdef";
+    const char text[] = {'\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF], hex[unit & 0xF]};
+    out.append(text, sizeof text);
+  };
+  std::string_view rest(first, json.end());
+  while (!rest.empty()) {
+    if (is_ascii(rest.front())) {
+      const auto run = std::ranges::find_if_not(rest, is_ascii) - rest.begin();
+      out.append(rest.substr(0, static_cast<std::size_t>(run)));
+      rest.remove_prefix(static_cast<std::size_t>(run));
+      continue;
+    }
+    const auto scalar = text::front_scalar(rest);
+    // Only a malformed text gets here without a character; its byte goes as the replacement one.
+    const char32_t value = scalar ? scalar->value : U'\uFFFD';
+    if (value < 0x10000) {
+      escape(value);
+    } else {
+      escape(0xD800 + ((value - 0x10000) >> 10));
+      escape(0xDC00 + ((value - 0x10000) & 0x3FF));
+    }
+    rest.remove_prefix(scalar ? scalar->bytes.size() : 1);
+  }
+  return out;
 }
 
 void ReplyBox::put(CallId call, Answer answer) {

@@ -73,6 +73,9 @@ inline constexpr std::string_view delivery_call = "return window.__quillmarshBri
 // The batch's one JSON text, [[channel, message], ...] in order: each message's JSON goes in as it
 // is, and the page parses the whole once.
 std::string delivery_batch(std::span<const ChannelMessage> messages);
+// The same well-formed UTF-8 JSON text in ASCII, each other character as its \u escape: the engine
+// keeps an ASCII text, and every string parsed from it, at one byte a character instead of two.
+std::string ascii_json(std::string json);
 
 using CallId = std::uint64_t;
 
