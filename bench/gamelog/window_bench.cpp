@@ -17,6 +17,7 @@
 #include <vector>
 #include <unistd.h>
 
+#include "bench/driver.hpp"
 #include "bench/gamelog/flood.hpp"
 #include "process_pss.h"
 #include "tests/shell/webdriver_fixture.hpp"
@@ -94,12 +95,6 @@ double rss_mib(pid_t pid) {
   return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
 }
 
-double median(std::vector<double> values) {
-  std::ranges::sort(values);
-  const auto middle = values.size() / 2;
-  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 class FloodWindow : public WebDriverGameSession {
  protected:
   void SetUp() override {
@@ -121,8 +116,7 @@ class FloodWindow : public WebDriverGameSession {
 };
 
 TEST_F(FloodWindow, StreamsTheFloodIntoTheGameLogPage) {
-  const char* rounds_text = std::getenv("ROUNDS");
-  const int rounds = std::max(1, rounds_text != nullptr ? std::atoi(rounds_text) : 3);
+  const int rounds = qm::bench::rounds_from_env(3);
   const auto last_line = qm::bench::flood_line(qm::bench::flood_lines);
   const auto exit_file = data_dir() / "instances" / "vanilla" / qm::bench::flood_exit_file;
 
@@ -182,8 +176,9 @@ TEST_F(FloodWindow, StreamsTheFloodIntoTheGameLogPage) {
   fmt::print("\nwindow, {} lines of {} bytes, medians of {}: longest frame gap {:.0f} ms (goal <= 100; "
              "10 ms timer {:.0f} ms), exit to last line {:.3f} s (goal <= 1), web process growth {:.1f} MiB at "
              "its resident peak, {:.1f} MiB PSS settled (goal <= 30)\n",
-             qm::bench::flood_lines, qm::bench::flood_line_bytes, rounds, median(gaps), median(timer_gaps),
-             median(delays), median(growths), median(kept_growths));
+             qm::bench::flood_lines, qm::bench::flood_line_bytes, rounds, qm::bench::median(gaps),
+             qm::bench::median(timer_gaps), qm::bench::median(delays), qm::bench::median(growths),
+             qm::bench::median(kept_growths));
 }
 
 }  // namespace
