@@ -2,7 +2,15 @@ import { describe, expect, it, vi } from "vitest";
 import { fireEvent, render, screen, waitFor } from "@testing-library/preact";
 import { describeError } from "../src/api/errors";
 import { Amount, amountText } from "../src/theme/Amount";
-import { formatDate, formatDateTime, formatRelativeTime, isPermanentBan, toIsoOrNull } from "../src/theme/format";
+import {
+  formatDate,
+  formatDateTime,
+  formatNumber,
+  formatRelativeTime,
+  formatTimestamp,
+  isPermanentBan,
+  toIsoOrNull,
+} from "../src/theme/format";
 import { Notice } from "../src/theme/Notice";
 import { loaderBadgeStyle } from "../src/theme/styles";
 
@@ -35,6 +43,47 @@ describe("date helpers", () => {
     [24 * 60 * minute * 3, "in 3 days"],
   ])("formatRelativeTime %d ms ahead is %s", (ms, expected) => {
     expect(formatRelativeTime(ahead(ms), "en", now)).toBe(expected);
+  });
+
+  it("makes each kind of formatter once, however many times it formats", () => {
+    const kinds = ["DateTimeFormat", "RelativeTimeFormat", "NumberFormat"] as const;
+    const originals = kinds.map((kind) => Intl[kind]);
+    let made = 0;
+    kinds.forEach((kind, i) => {
+      const Original = originals[i] as unknown as new (...args: unknown[]) => object;
+      Object.assign(Intl, {
+        [kind]: class extends Original {
+          constructor(...args: unknown[]) {
+            super(...args);
+            made += 1;
+          }
+        },
+      });
+    });
+    try {
+      const value = "2026-12-15T10:00:00Z";
+      const formatAll = () =>
+        [
+          formatDate(value),
+          formatDateTime(value),
+          formatDateTime(value, "medium"),
+          formatTimestamp(Date.parse(value) / 1000),
+          formatRelativeTime(value, "en", now),
+          formatRelativeTime(value, "ru", now),
+          formatNumber(1250),
+        ].join("|");
+      const first = formatAll();
+      const madeFirst = made;
+      expect(formatAll()).toBe(first);
+      expect(formatAll()).toBe(first);
+      expect(made).toBe(madeFirst);
+    } finally {
+      kinds.forEach((kind, i) => Object.assign(Intl, { [kind]: originals[i] }));
+    }
+  });
+
+  it("writes a timestamp as the system locale writes it, with the seconds", () => {
+    expect(formatTimestamp(1_781_517_600)).toBe(new Date(1_781_517_600_000).toLocaleString());
   });
 
   it("words relative times in the UI language", () => {

@@ -2,11 +2,11 @@ import { Pin } from "lucide-preact";
 import type { NewsItem } from "../api/types";
 import { texts } from "../i18n/texts";
 import { CommentsSection } from "./comments/CommentsSection";
+import { formatDate } from "../theme/format";
 import { MarkdownView } from "./markdown";
 
 export function formatNewsDate(value: string): string {
-  const date = new Date(value);
-  return Number.isNaN(date.getTime()) ? value : new Intl.DateTimeFormat(undefined, { dateStyle: "medium" }).format(date);
+  return value ? formatDate(value) : value;
 }
 
 export function NewsCard(props: { item: NewsItem; compact?: boolean; comments?: boolean }) {

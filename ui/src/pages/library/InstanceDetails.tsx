@@ -6,6 +6,7 @@ import type { Instance, ModFile } from "../../api/types";
 import { texts } from "../../i18n/texts";
 import { gameStore, isGameBusy, startPlay, startRepair } from "../../stores/game";
 import { useStore } from "../../stores/store";
+import { formatTimestamp } from "../../theme/format";
 import { Notice } from "../../theme/Notice";
 import { memoryCaption } from "../SettingsPage";
 import { badgeStyle, loaderBadgeStyle } from "../../theme/styles";
@@ -13,7 +14,7 @@ import { loaderLabel } from "../../theme/loaderLabel";
 import { formatPlayTime, memoryRange, nameMaxLength } from "./library";
 
 function lastPlayedText(lastPlayed: number | null): string {
-  return lastPlayed === null ? texts.library.never : new Date(lastPlayed * 1000).toLocaleString();
+  return lastPlayed === null ? texts.library.never : formatTimestamp(lastPlayed);
 }
 
 /** "changed" reloads the list with this instance preferred; the command's own result is not used. */
