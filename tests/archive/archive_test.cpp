@@ -10,6 +10,7 @@
 #include "core/archive/error.hpp"
 #include "platform/system.hpp"
 #include "tests/support/archive_maker.hpp"
+#include "tests/support/links.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qm::test {
@@ -166,7 +167,7 @@ TEST_P(UnpackTest, RefusesEntriesThatLeaveTheWorkFolder) {
 }
 
 TEST_P(UnpackTest, KeepsLinksThatStayInside) {
-  if (!links_kept()) GTEST_SKIP() << "this system's runtimes hold no links";
+  if (!links_kept()) GTEST_SKIP() << qm::test::no_runtime_links_here;
   write_archive({ArchiveEntry::file("jdk/legal/java.base/LICENSE", "GPL"),
                  ArchiveEntry::symlink("jdk/legal/java.xml/LICENSE", "../java.base/LICENSE"),
                  ArchiveEntry::file("jdk/bin/java", "j", 0755)});
@@ -196,7 +197,7 @@ struct EscapeCase {
 // Each link alone stays inside as written; the first resolves through a link the archive makes
 // later, or leaves the single top folder that becomes the runtime.
 TEST_P(UnpackTest, LinksThatLeaveTogetherFailAndLeaveNothingBehind) {
-  if (!links_kept()) GTEST_SKIP() << "this system's runtimes hold no links";
+  if (!links_kept()) GTEST_SKIP() << qm::test::no_runtime_links_here;
   const std::vector<EscapeCase> cases = {
       {"through a later link",
        {ArchiveEntry::symlink("a", "x/y/z/w/b/../../../../../ESC"),
@@ -226,7 +227,7 @@ TEST_P(UnpackTest, LinksThatLeaveTogetherFailAndLeaveNothingBehind) {
 }
 
 TEST_P(UnpackTest, LinksChainedInsideAreKept) {
-  if (!links_kept()) GTEST_SKIP() << "this system's runtimes hold no links";
+  if (!links_kept()) GTEST_SKIP() << qm::test::no_runtime_links_here;
   write_archive({ArchiveEntry::symlink("jdk/bin/java", "../current/bin/java"),
                  ArchiveEntry::symlink("jdk/current", "versions/17"),
                  ArchiveEntry::file("jdk/versions/17/bin/java", "real java", 0755),
@@ -241,7 +242,7 @@ TEST_P(UnpackTest, LinksChainedInsideAreKept) {
 
 // Renamed into place, a lone top link would make the runtime folder itself point elsewhere.
 TEST_P(UnpackTest, ALoneTopLinkIsNotTakenAsTheRuntimeFolder) {
-  if (!links_kept()) GTEST_SKIP() << "this system's runtimes hold no links";
+  if (!links_kept()) GTEST_SKIP() << qm::test::no_runtime_links_here;
   write_archive({ArchiveEntry::symlink("jdk", ".")});
   const auto result = unpack();
   ASSERT_TRUE(result.has_value()) << result.error().message();

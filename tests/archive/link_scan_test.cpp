@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/system.hpp"
+#include "tests/support/links.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qm::test {
@@ -25,7 +26,7 @@ struct Layout {
 // serves systems whose runtimes hold links; elsewhere every link entry is refused before it.
 TEST(CheckLinksStayInside, ResolvesEveryLinkOnTheWay) {
   if (!platform::runtime_archive_links_allowed(platform::current_platform())) {
-    GTEST_SKIP() << "this system's runtimes hold no links";
+    GTEST_SKIP() << qm::test::no_runtime_links_here;
   }
   const std::vector<Layout> layouts = {
       {"a plain inner link", {{"legal/x/LICENSE", "../base/LICENSE"}}, true},

@@ -12,6 +12,7 @@
 #include "tests/support/archive_maker.hpp"
 #include "tests/support/runtime_helpers.hpp"
 #include "tests/support/fake_http_server.hpp"
+#include "tests/support/links.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace qm::test {
@@ -169,7 +170,7 @@ TEST_F(EnsureJavaTest, ArchiveWithoutJavaLeavesItsContentAndSaysSo) {
 
 // The archive's java resolves, through a link it makes later, to a java outside the data folder.
 TEST_F(EnsureJavaTest, AJavaLinkedOutsideTheDataFolderIsRefused) {
-  if (!links_made_here()) GTEST_SKIP() << "this system's runtimes hold no links";
+  if (!links_made_here()) GTEST_SKIP() << qm::test::no_runtime_links_here;
   const fs::path data = temp / "data";
   write_file(temp / "outside" / "java", "#!/bin/sh\necho not ours\n");
   serve_runtime("jre.tar.gz",
@@ -191,7 +192,7 @@ TEST_F(EnsureJavaTest, AJavaLinkedOutsideTheDataFolderIsRefused) {
 }
 
 TEST_F(EnsureJavaTest, ATarWithInnerLinksInstallsWithItsLinks) {
-  if (!links_made_here()) GTEST_SKIP() << "this system's runtimes hold no links";
+  if (!links_made_here()) GTEST_SKIP() << qm::test::no_runtime_links_here;
   serve_runtime("jre.tar.gz",
                 make_archive(ArchiveKind::tar_gz,
                              {ArchiveEntry::symlink("jdk/bin/java", "../current/bin/java"),
