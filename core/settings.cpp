@@ -6,6 +6,7 @@
 #include "core/fs.hpp"
 #include "core/paths.hpp"
 #include "core/text/utf8.hpp"
+#include "platform/file.hpp"
 
 namespace qm::core {
 
@@ -65,11 +66,11 @@ std::expected<void, CoreError> keep_unreadable_file(const std::filesystem::path&
   const auto target = settings_path(data_dir);
   auto kept = target;
   kept += ".bad";
-  std::error_code ec;
-  // rename replaces an older kept file by itself, but not a kept folder (a folder once named settings.json).
-  if (std::filesystem::is_directory(kept, ec)) {
-    std::filesystem::remove_all(kept, ec);
-    if (ec) return std::unexpected(io_error(kept, ec));
+  // rename replaces an older kept file by itself, but not a kept folder (a folder once named
+  // settings.json); a link there goes as a link, never emptying what it names.
+  if (const auto kind = platform::entry_kind(kept);
+      kind && (*kind == platform::EntryKind::folder || *kind == platform::EntryKind::link)) {
+    if (const auto error = platform::remove_tree(kept)) return std::unexpected(io_error(kept, error));
   }
   return rename_over(target, kept);
 }

@@ -166,36 +166,17 @@ Error Reader::mismatch(std::string_view expected) {
   return placed(invalid_type(found, expected));
 }
 
-Result<bool> Reader::next_element_rest(bool& first) {
-  int c = peek();
-  if (c == ',' && !first) {
-    take();
-    c = peek();
-    if (c == ']' || c == end) return std::unexpected(element_fault(c));
-    return true;
-  }
-  if (c == end) return std::unexpected(fault(Fault::eof_list));
-  return std::unexpected(fault(Fault::expected_list_comma_or_end));
+Error Reader::next_element_fault() {
+  return fault(peek() == end ? Fault::eof_list : Fault::expected_list_comma_or_end);
 }
 
 Error Reader::element_fault(int next) const {
   return fault(next == ']' ? Fault::trailing_comma : Fault::eof_value);
 }
 
-Result<bool> Reader::next_key_rest(bool& first, std::string_view& key) {
-  int c = peek();
-  if (c == ',' && !first) {
-    take();
-    c = peek();
-  } else if (c == end) {
-    return std::unexpected(fault(Fault::eof_object));
-  } else if (first) {
-    first = false;
-  } else {
-    return std::unexpected(fault(Fault::expected_object_comma_or_end));
-  }
-  if (c == '"') return key_string(key);
-  return std::unexpected(key_fault());
+Error Reader::next_key_fault(bool first) {
+  if (peek() == end) return fault(Fault::eof_object);
+  return fault(first ? Fault::key_must_be_string : Fault::expected_object_comma_or_end);
 }
 
 Error Reader::key_fault() {

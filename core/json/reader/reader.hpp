@@ -101,7 +101,7 @@ class Reader {
       first = false;
       return true;
     }
-    return next_element_rest(first);
+    return std::unexpected(next_element_fault());
   }
   // Inside an object: reads the next key and returns true, or returns false at "}" (not taken).
   Result<bool> next_key(bool& first, std::string_view& key) {
@@ -117,7 +117,7 @@ class Reader {
         return key_string(key);
       return std::unexpected(key_fault());
     }
-    return next_key_rest(first, key);
+    return std::unexpected(next_key_fault(first));
   }
   Result<void> colon() {
     if (peek() == ':') [[likely]] {
@@ -232,9 +232,9 @@ class Reader {
     key = *text;
     return true;
   }
-  // The uncommon turns of the walk through arrays and objects, and their faults.
-  Result<bool> next_element_rest(bool& first);
-  Result<bool> next_key_rest(bool& first, std::string_view& key);
+  // The faults of the walk through arrays and objects, kept out of the inline paths.
+  Error next_element_fault();
+  Error next_key_fault(bool first);
   Error element_fault(int next) const;
   Error key_fault();
   Error colon_fault();
