@@ -110,10 +110,7 @@ int main(int argc, char** argv) {
 
   TempDir home;
   ScopedEnv env;
-  env.set("HOME", home.path().string());
-  env.set("XDG_DATA_HOME", (home / "data").string());
-  env.set("XDG_CACHE_HOME", (home / "cache").string());
-  env.set("DBUS_SESSION_BUS_ADDRESS", fmt::format("unix:path={}", (home / "no-bus").string()));
+  isolate_window_home(env, home.path());
   // The launcher's log would run through the figures.
   env.set("QUILLMARSH_LOG", "error");
 

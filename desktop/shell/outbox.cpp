@@ -5,8 +5,6 @@
 
 #include <memory>
 
-#include "core/text/utf8.hpp"
-
 namespace qm::desktop::shell {
 
 namespace {
@@ -41,10 +39,8 @@ void flush_outbox(Host::Impl& host) {
         if (host.view == nullptr) return false;
         // The batch goes as the function's argument, a string the page parses as JSON: no script
         // text is made of it.
-        auto batch = delivery_batch(messages);
-        // A string of the function's arguments must be UTF-8, as every message's JSON is meant to be.
-        if (!text::is_valid(batch)) batch = text::lossy(batch);
-        batch = ascii_json(std::move(batch));
+        // The string argument must be UTF-8: ascii_json's ASCII is, a malformed byte going as U+FFFD.
+        const auto batch = ascii_json(delivery_batch(messages));
         GVariantDict arguments;
         g_variant_dict_init(&arguments, nullptr);
         g_variant_dict_insert_value(&arguments, "batch", g_variant_new_string(batch.c_str()));

@@ -122,6 +122,8 @@ TEST(PageCalls, TheBatchGoesInAsciiWithTheSameStrings) {
     ASSERT_TRUE(before && after) << utf8;
     EXPECT_EQ(qm::json::to_json(*after), qm::json::to_json(*before)) << utf8;
   }
+  // A malformed byte still leaves a string the page can take: each goes as the replacement character.
+  EXPECT_EQ(shell::ascii_json("[[1,\"a\xff\xc3" "b\"]]"), R"([[1,"a\ufffd\ufffdb"]])");
 }
 
 TEST(PageCalls, OnlyTheApplicationsOwnOriginCounts) {

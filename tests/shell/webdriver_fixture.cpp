@@ -8,11 +8,7 @@
 namespace qm::test::webdriver {
 
 void WebDriverSession::SetUp() {
-  env_.set("HOME", home_.path().string());
-  env_.set("XDG_DATA_HOME", (home_ / "data").string());
-  env_.set("XDG_CACHE_HOME", (home_ / "cache").string());
-  // No session bus: the sign-in stays in memory and no bus or keyring is started for the window.
-  env_.set("DBUS_SESSION_BUS_ADDRESS", fmt::format("unix:path={}", (home_ / "no-bus").string()));
+  isolate_window_home(env_, home_.path());
 
   // The community API is a loopback fake that reports itself healthy.
   api_.answer("/health", Answer::with_body(200, "ok"));

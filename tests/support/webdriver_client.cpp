@@ -49,6 +49,13 @@ json::Value value_of(const httplib::Result& result) {
 
 }  // namespace
 
+void isolate_window_home(ScopedEnv& env, const std::filesystem::path& home) {
+  env.set("HOME", home.string());
+  env.set("XDG_DATA_HOME", (home / "data").string());
+  env.set("XDG_CACHE_HOME", (home / "cache").string());
+  env.set("DBUS_SESSION_BUS_ADDRESS", fmt::format("unix:path={}", (home / "no-bus").string()));
+}
+
 class WebDriverClient::Driver {
  public:
   explicit Driver(int port) {

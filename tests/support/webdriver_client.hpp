@@ -3,6 +3,7 @@
 // WebKitWebDriver on a loopback port; the driver runs as long as the client and stops with it.
 #include <sys/types.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "core/json/json.hpp"
 #include "tests/support/fake_community_api.hpp"
+#include "tests/support/scoped_env.hpp"
 
 namespace httplib {
 class Client;
@@ -25,6 +27,10 @@ std::string text_of(const json::Value& value);
 double number_at(const json::Value& value, std::string_view key);
 std::string base64_decoded(std::string_view text);
 std::string base64_encoded(std::string_view bytes);
+
+// The window's profile under `home` and no session bus: the sign-in stays in memory and no bus or
+// keyring is started for the window.
+void isolate_window_home(ScopedEnv& env, const std::filesystem::path& home);
 
 class WebDriverClient {
  public:
