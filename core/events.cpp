@@ -120,12 +120,12 @@ json::Result<std::string> serialize_game_exit(const GameExit& exit) {
 }
 
 void append_log_event_json(std::string& out, LogStream stream, std::string_view line) {
-  constexpr std::string_view head = R"({"event":"log","data":{"stream":")";
-  constexpr std::string_view middle = R"(","line":)";
-  out.reserve(out.size() + head.size() + 6 + middle.size() + line.size() + 4);
+  // Everything before the line's text, in one piece for each stream.
+  constexpr std::string_view out_head = R"({"event":"log","data":{"stream":"stdout","line":)";
+  constexpr std::string_view err_head = R"({"event":"log","data":{"stream":"stderr","line":)";
+  const std::string_view head = stream == LogStream::err ? err_head : out_head;
+  out.reserve(out.size() + head.size() + line.size() + 4);
   out += head;
-  out += stream == LogStream::err ? "stderr" : "stdout";
-  out += middle;
   // Nearly every line is well-formed, and is then quoted as it came.
   if (text::is_valid(line)) {
     json::append_quoted(out, line);
