@@ -119,21 +119,25 @@ json::Result<std::string> serialize_game_exit(const GameExit& exit) {
   return out.take();
 }
 
-std::string log_event_json(LogStream stream, std::string_view line) {
-  constexpr std::string_view head = R"({"event":"log","data":{"stream":")";
-  constexpr std::string_view middle = R"(","line":)";
-  std::string json;
-  json.reserve(head.size() + 6 + middle.size() + line.size() + 4);
-  json += head;
-  json += stream == LogStream::err ? "stderr" : "stdout";
-  json += middle;
+void append_log_event_json(std::string& out, LogStream stream, std::string_view line) {
+  // Everything before the line's text, in one piece for each stream.
+  constexpr std::string_view out_head = R"({"event":"log","data":{"stream":"stdout","line":)";
+  constexpr std::string_view err_head = R"({"event":"log","data":{"stream":"stderr","line":)";
+  const std::string_view head = stream == LogStream::err ? err_head : out_head;
+  out.reserve(out.size() + head.size() + line.size() + 4);
+  out += head;
   // Nearly every line is well-formed, and is then quoted as it came.
   if (text::is_valid(line)) {
-    json::append_quoted(json, line);
+    json::append_quoted(out, line);
   } else {
-    json::append_quoted(json, text::lossy(line));
+    json::append_quoted(out, text::lossy(line));
   }
-  json += "}}";
+  out += "}}";
+}
+
+std::string log_event_json(LogStream stream, std::string_view line) {
+  std::string json;
+  append_log_event_json(json, stream, line);
   return json;
 }
 

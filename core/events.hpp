@@ -1,7 +1,9 @@
 #pragma once
 // Messages of a game command's event channel: {"event": name, "data": value} as compact JSON.
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +17,9 @@ namespace qm::core {
 
 class EventChannel {
  public:
+  // Writes the message of the given number into an empty text, which may keep room from before.
+  using WriteMessage = std::function<void(std::size_t, std::string&)>;
+
   virtual ~EventChannel() = default;
   // Queues one JSON message in order; false when it cannot be delivered (the page has gone).
   virtual bool send(std::string json) = 0;
@@ -23,6 +28,13 @@ class EventChannel {
     for (auto& json : messages)
       if (!send(std::move(json))) return false;
     return true;
+  }
+  // As send_all for `count` messages that `write` writes in order; a channel that hands texts
+  // round again lets a long stream of messages go without a new text for each.
+  virtual bool send_written(std::size_t count, const WriteMessage& write) {
+    std::vector<std::string> messages(count);
+    for (std::size_t i = 0; i < count; ++i) write(i, messages[i]);
+    return send_all(std::move(messages));
   }
 };
 
@@ -110,6 +122,8 @@ json::Result<std::string> serialize_game_exit(const GameExit& exit);
 std::string game_event_json(const GameEvent& event);
 // The "log" event of one output line, written straight from its bytes: game_event_json's text.
 std::string log_event_json(LogStream stream, std::string_view line);
+// As log_event_json, appended to `out`.
+void append_log_event_json(std::string& out, LogStream stream, std::string_view line);
 
 // Writes the event and hands it to the channel; false when the channel refused it.
 bool send_game_event(EventChannel& channel, const GameEvent& event);

@@ -4,7 +4,6 @@
 
 #include <span>
 #include <string>
-#include <vector>
 
 #include "core/launch/command_line/values.hpp"
 
@@ -28,10 +27,8 @@ CoreError process_failure(const GameCommandLine& line, const platform::ProcessEr
 // One "log" message per line, queued together for the lines of one read.
 void send_log_lines(EventChannel& channel, platform::OutputStream stream, std::span<const std::string_view> lines) {
   const LogStream to = stream == platform::OutputStream::err ? LogStream::err : LogStream::out;
-  std::vector<std::string> messages;
-  messages.reserve(lines.size());
-  for (const auto line : lines) messages.push_back(log_event_json(to, line));
-  channel.send_all(std::move(messages));
+  channel.send_written(lines.size(),
+                       [&](std::size_t i, std::string& json) { append_log_event_json(json, to, lines[i]); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "desktop/dispatcher/channel.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace qm::desktop {
@@ -19,21 +20,51 @@ bool EventQueue::push(ChannelMessage message) {
 }
 
 bool EventQueue::push_all(ChannelId channel, std::vector<std::string> messages) {
+  return push_written(channel, messages.size(),
+                      [&messages](std::size_t i, std::string& json) { json = std::move(messages[i]); });
+}
+
+bool EventQueue::push_written(ChannelId channel, std::size_t count, const core::EventChannel::WriteMessage& write) {
+  std::vector<ChannelMessage> written;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || count == 0) return !closed_;
+    written.swap(spare_);
+  }
+  written.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    written[i].channel = channel;
+    written[i].json.clear();
+    write(i, written[i].json);
+  }
   std::lock_guard lock(mutex_);
   if (closed_) return false;
-  if (messages.empty()) return true;
-  const bool was_empty = queue_.empty();
-  // Room for the batch at once, still growing by doubling when batches pile up.
-  if (const auto needed = queue_.size() + messages.size(); needed > queue_.capacity())
-    queue_.reserve(std::max(needed, 2 * queue_.capacity()));
-  for (auto& json : messages) queue_.push_back(ChannelMessage{channel, std::move(json)});
-  if (was_empty && wake_) wake_();
+  if (!queue_.empty()) {
+    // Room for the batch at once, still growing by doubling when batches pile up.
+    if (const auto needed = queue_.size() + count; needed > queue_.capacity())
+      queue_.reserve(std::max(needed, 2 * queue_.capacity()));
+    std::ranges::move(written, std::back_inserter(queue_));
+    return true;
+  }
+  queue_.swap(written);
+  // The queue's emptied vector keeps its room for the next batch.
+  if (spare_.empty()) spare_.swap(written);
+  if (wake_) wake_();
   return true;
 }
 
 std::vector<ChannelMessage> EventQueue::take() {
+  std::vector<ChannelMessage> taken;
+  take_into(taken);
+  return taken;
+}
+
+void EventQueue::take_into(std::vector<ChannelMessage>& batch) {
   std::lock_guard lock(mutex_);
-  return std::exchange(queue_, {});
+  // Of two batches given back, the larger is kept; the other's texts go.
+  if (batch.size() > spare_.size()) spare_.swap(batch);
+  batch.clear();
+  batch.swap(queue_);
 }
 
 std::size_t EventQueue::drain(const Deliver& deliver) {
@@ -47,6 +78,7 @@ void EventQueue::close() {
   std::lock_guard lock(mutex_);
   closed_ = true;
   queue_.clear();
+  spare_.clear();
 }
 
 QueuedChannel::QueuedChannel(ChannelId id, std::shared_ptr<EventQueue> queue)
@@ -58,6 +90,10 @@ bool QueuedChannel::send(std::string json) {
 
 bool QueuedChannel::send_all(std::vector<std::string> messages) {
   return queue_->push_all(id_, std::move(messages));
+}
+
+bool QueuedChannel::send_written(std::size_t count, const WriteMessage& write) {
+  return queue_->push_written(id_, count, write);
 }
 
 }  // namespace qm::desktop

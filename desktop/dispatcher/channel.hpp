@@ -40,8 +40,14 @@ class EventQueue {
   bool push(ChannelMessage message);
   // As push for each message in turn, under one lock, so that no other sender's come between.
   bool push_all(ChannelId channel, std::vector<std::string> messages);
+  // As push_all for `count` messages that `write` writes, outside the lock, into the texts of
+  // messages given back to take_into (each emptied first), or into new ones when none wait.
+  bool push_written(ChannelId channel, std::size_t count, const core::EventChannel::WriteMessage& write);
   // Every message queued so far, oldest first; messages pushed meanwhile wait for the next take.
   std::vector<ChannelMessage> take();
+  // As take, into `batch`, whose messages go back for push_written to write in: a reader that
+  // takes again and again and a sender that writes hand the same texts round without allocating.
+  void take_into(std::vector<ChannelMessage>& batch);
   // Hands every message queued so far to `deliver`, oldest first, on the calling thread; returns
   // how many. Messages pushed meanwhile wait for the next drain.
   std::size_t drain(const Deliver& deliver);
@@ -51,6 +57,7 @@ class EventQueue {
  private:
   std::mutex mutex_;
   std::vector<ChannelMessage> queue_;
+  std::vector<ChannelMessage> spare_;  // taken back by take_into, for push_written's next batch
   Wake wake_;
   bool closed_ = false;
 };
@@ -61,6 +68,7 @@ class QueuedChannel final : public core::EventChannel {
 
   bool send(std::string json) override;
   bool send_all(std::vector<std::string> messages) override;
+  bool send_written(std::size_t count, const WriteMessage& write) override;
   ChannelId id() const { return id_; }
 
  private:

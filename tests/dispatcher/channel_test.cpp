@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +73,75 @@ TEST(EventQueue, ABatchGoesInWholeInItsOrderAndWakesOnce) {
   queue->close();
   EXPECT_FALSE(logs.send_all({"late"}));
   EXPECT_TRUE(queue->take().empty());
+}
+
+TEST(EventQueue, TakenTextsGoRoundWithoutLosingReorderingOrKeepingOldBytes) {
+  auto queue = std::make_shared<EventQueue>();
+  QueuedChannel logs(ChannelId{3}, queue);
+  QueuedChannel other(ChannelId{7}, queue);
+  constexpr std::size_t batches = 200;
+  constexpr std::size_t per_batch = 50;
+  // Long and short texts by turns, so that a short one is written where a long one was.
+  const auto text = [](std::size_t n) { return n % 2 == 0 ? std::to_string(n) : std::string(40, 'x') + std::to_string(n); };
+  std::vector<ChannelMessage> taken;
+  std::vector<std::string> seen;
+  std::size_t singles = 0;
+  {
+    std::jthread sender([&] {
+      for (std::size_t b = 0; b < batches; ++b) {
+        ASSERT_TRUE(logs.send_written(per_batch, [&](std::size_t i, std::string& json) {
+          EXPECT_TRUE(json.empty());
+          json += text(b * per_batch + i);
+        }));
+        if (b % 10 == 0) {
+          ASSERT_TRUE(other.send("single"));
+        }
+      }
+    });
+    // Taking while the sender writes must neither lose nor reorder messages, nor leave a given-back
+    // text's old bytes in a new message.
+    while (seen.size() < batches * per_batch) {
+      queue->take_into(taken);
+      for (const auto& m : taken) {
+        if (m.channel.value == 3) seen.push_back(m.json);
+        if (m.channel.value != 7) continue;
+        EXPECT_EQ(m.json, "single");
+        ++singles;
+      }
+    }
+  }
+  for (std::size_t n = 0; n < seen.size(); ++n) EXPECT_EQ(seen[n], text(n)) << n;
+  // The last single went in before the last batch, so everything has been taken.
+  EXPECT_EQ(singles, batches / 10);
+  queue->take_into(taken);
+  EXPECT_TRUE(taken.empty());
+}
+
+TEST(EventQueue, WritesABatchIntoTheTextsTakenBeforeAndRefusesOnceClosed) {
+  auto queue = std::make_shared<EventQueue>();
+  QueuedChannel channel(ChannelId{1}, queue);
+  const std::string long_text(200, 'a');  // beyond the texts' own room, so each has its own buffer
+  ASSERT_TRUE(channel.send_all({long_text, long_text, long_text}));
+  std::vector<ChannelMessage> batch;
+  queue->take_into(batch);
+  ASSERT_EQ(batch.size(), 3u);
+  std::vector<const char*> buffers;
+  for (const auto& m : batch) buffers.push_back(m.json.data());
+  queue->take_into(batch);  // gives the three back; nothing waits
+  EXPECT_TRUE(batch.empty());
+  ASSERT_TRUE(channel.send_written(2, [](std::size_t i, std::string& json) { json = "b" + std::to_string(i); }));
+  queue->take_into(batch);
+  ASSERT_EQ(batch.size(), 2u);
+  EXPECT_EQ(batch[0], (ChannelMessage{ChannelId{1}, "b0"}));
+  EXPECT_EQ(batch[1], (ChannelMessage{ChannelId{1}, "b1"}));
+  for (const auto& m : batch) EXPECT_NE(std::ranges::find(buffers, m.json.data()), buffers.end()) << m.json;
+
+  ASSERT_TRUE(channel.send_written(0, [](std::size_t, std::string&) { ADD_FAILURE() << "nothing to write"; }));
+  queue->close();
+  EXPECT_FALSE(channel.send_written(1, [](std::size_t, std::string& json) { json = "late"; }));
+  EXPECT_FALSE(channel.send_written(0, [](std::size_t, std::string&) {}));
+  queue->take_into(batch);
+  EXPECT_TRUE(batch.empty());
 }
 
 TEST(EventQueue, GameEventsGoOutAsTheirJson) {

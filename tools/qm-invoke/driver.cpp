@@ -117,10 +117,12 @@ desktop::Answer invoke_once(const DriverSetup& setup, std::string command, deskt
                                           wakeup->answer(std::move(a));
                                         }});
   std::optional<desktop::Answer> answer;
+  std::vector<desktop::ChannelMessage> messages;  // each drain gives the last one's texts back
   while (!answer) {
     answer = wakeup->wait();
     // A call's events are all queued before its answer, so this takes the last of them too.
-    if (auto messages = events->take(); !messages.empty()) on_event(messages);
+    events->take_into(messages);
+    if (!messages.empty()) on_event(messages);
   }
   events->set_wake(nullptr);
   return *std::move(answer);
