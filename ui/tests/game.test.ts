@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { GameEvent, InstallProgress } from "../src/api/types";
 import { frameTimeoutMs } from "../src/stores/frame";
-import { framedNoticeMs } from "../src/stores/store";
+import { createStore, framedNoticeMs } from "../src/stores/store";
 import { describeInstallProgress } from "../src/stores/installProgress";
 import { logChunkSize, LogLines } from "../src/stores/logLines";
 import {
@@ -70,6 +70,43 @@ describe("game log buffer", () => {
   });
 });
 
+describe("log lines between reads", () => {
+  const log = (line: string) => applyGameEvent({ event: "log", data: { stream: "stdout", line } });
+  afterEach(() => vi.restoreAllMocks());
+
+  it.each([
+    ["a few", 3],
+    ["a full list", logCapacity],
+    ["more than twice a full list", 2 * logCapacity + 7],
+  ])("%s go into one new list with consecutive ids, entries made only for the kept ones", (_, count) => {
+    log("before");
+    const firstId = gameStore.get().logs.at(-1)!.id + 1;
+    const withAll = vi.spyOn(LogLines.prototype, "withAll");
+    for (let n = 0; n < count; n++) log(`line ${n}`);
+    const logs = gameStore.get().logs;
+    expect(withAll).toHaveBeenCalledOnce();
+    const kept = Math.min(count, logCapacity);
+    expect(withAll.mock.calls[0]![0]).toHaveLength(kept);
+    const shown = logs.toArray().slice(-kept);
+    expect(shown.map((entry) => entry.line)).toEqual(Array.from({ length: kept }, (_, i) => `line ${count - kept + i}`));
+    expect(shown.map((entry) => entry.id)).toEqual(Array.from({ length: kept }, (_, i) => firstId + count - kept + i));
+    expect(logs).toHaveLength(Math.min(count + 1, logCapacity));
+  });
+
+  it("keep their order around a status change and go with the session they came in", () => {
+    log("one");
+    applyGameEvent({ event: "started" });
+    log("two");
+    expect(gameStore.get()).toMatchObject({ phase: "running" });
+    expect(gameStore.get().logs.toArray().map((entry) => entry.line)).toEqual(["one", "two"]);
+    gameStore.update({ phase: "exited" });
+    log("late");
+    fakeBridge.on("play", () => new Promise(() => undefined));
+    startPlay({ kind: "version", versionId: "1.21.1" });
+    expect(gameStore.get().logs.toArray()).toEqual([]);
+  });
+});
+
 describe("log notices", () => {
   const afterFrame = () => new Promise((resolve) => setTimeout(resolve, frameTimeoutMs + 50));
   const log = (line: string) => applyGameEvent({ event: "log", data: { stream: "stdout", line } });
@@ -87,6 +124,38 @@ describe("log notices", () => {
     await afterFrame();
     expect(heard).toHaveBeenCalledTimes(heardInAll);
     stop();
+  });
+});
+
+describe("framed changes worked out when read", () => {
+  it("wait until the state is read and go in, in order, before any other change", () => {
+    const store = createStore({ count: 0, label: "" });
+    const increment = vi.fn((state: { count: number }) => ({ count: state.count + 1 }));
+    store.updateByFrame(increment);
+    store.updateByFrame(increment);
+    expect(increment).not.toHaveBeenCalled();
+    store.update({ label: "after" });
+    expect(increment).toHaveBeenCalledTimes(2);
+    expect(store.get()).toEqual({ count: 2, label: "after" });
+
+    store.updateByFrame((state) => ({ label: `${state.label} again` }));
+    store.updateByFrame({ count: 7 });
+    expect(store.get()).toEqual({ count: 7, label: "after again" });
+    store.updateByFrame(increment);
+    store.set({ count: 0, label: "reset" });
+    expect(increment).toHaveBeenCalledTimes(3);
+    expect(store.get()).toEqual({ count: 0, label: "reset" });
+  });
+
+  it("are heard of once, at the next frame", async () => {
+    const store = createStore({ count: 0 });
+    const heard = vi.fn(() => store.get().count);
+    store.subscribe(heard);
+    for (let n = 0; n < 100; n++) store.updateByFrame((state) => ({ count: state.count + 1 }));
+    expect(heard).not.toHaveBeenCalled();
+    await new Promise((resolve) => setTimeout(resolve, frameTimeoutMs + 50));
+    expect(heard).toHaveBeenCalledOnce();
+    expect(heard).toHaveReturnedWith(100);
   });
 });
 
@@ -132,6 +201,27 @@ describe("log lines", () => {
     const probes = [0, logChunkSize - 1, logChunkSize, list.length - 1, -1, -list.length];
     expect(probes.map((i) => list.at(i)?.id)).toEqual(probes.map((i) => ids(list).at(i)));
     expect([list.at(list.length), list.at(-list.length - 1), list.at(0.5)]).toEqual([undefined, undefined, undefined]);
+  });
+
+  it.each([
+    ["nothing", 10, 0],
+    ["lines within the newest chunk", 10, 20],
+    ["lines across chunks", 100, 3 * logChunkSize],
+    ["lines up to a full list", 0, logCapacity],
+    ["lines past a full list", logCapacity - 10, 20],
+    ["more than a full list at once", 300, 2 * logCapacity + 3],
+  ])("withAll of %s holds the newest 5,000 in order and leaves the list it started from", (_, before, count) => {
+    const start = appended(new LogLines(logCapacity), 0, before);
+    const list = start.withAll(range(before, before + count).map(entry));
+    const total = before + count;
+    expect(ids(list)).toEqual(range(Math.max(0, total - logCapacity), total));
+    expect(list.at(-1)?.id).toBe(total > 0 ? total - 1 : undefined);
+    expect(ids(start)).toEqual(range(0, before));
+    for (const chunk of list.chunks()) {
+      expect(chunk.from).toBeLessThan(chunk.to);
+      expect(chunk.to).toBeLessThanOrEqual(Math.min(chunk.lines.length, logChunkSize));
+    }
+    expect(ids(start.withAll([entry(9999)]))).toEqual([...range(before > logCapacity - 1 ? before - logCapacity + 1 : 0, before), 9999]);
   });
 
   it("keeps what an earlier list holds while later lists go on from it or from each other", () => {

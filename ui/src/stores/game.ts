@@ -1,6 +1,6 @@
 import { commandApi } from "../api";
 import { describeError } from "../api/errors";
-import type { GameEvent, GameExit, Instance } from "../api/types";
+import type { GameEvent, GameExit, Instance, LogLine } from "../api/types";
 import { texts } from "../i18n/texts";
 import { describeInstallProgress } from "./installProgress";
 import { LogLines, type LogEntry } from "./logLines";
@@ -40,6 +40,20 @@ export const gameStore = createStore<GameState>({
 // Row keys for the log view: unique for the page's life, never reset between sessions.
 let nextLogId = 0;
 
+// Lines come by the thousand in one delivery: they wait here as they came and go into the list
+// together when the state is next read, at the latest at the next frame; only those that the list
+// keeps become entries. More than a full list never waits.
+let waitingLines: LogLine[] = [];
+const takeWaitingLines = (state: GameState): Partial<GameState> => {
+  const lines = waitingLines;
+  waitingLines = [];
+  const dropped = Math.max(0, lines.length - logCapacity);
+  const first = nextLogId + dropped;
+  nextLogId += lines.length;
+  const entries = lines.slice(dropped).map(({ stream, line }, i) => ({ id: first + i, stream, line }));
+  return { logs: state.logs.withAll(entries) };
+};
+
 export function isGameBusy(state: GameState): boolean {
   return state.phase === "installing" || state.phase === "running";
 }
@@ -55,9 +69,13 @@ export function applyGameEvent(message: GameEvent): void {
       gameStore.update({ phase: "running", label: texts.game.running, percent: null });
       return;
     case "log": {
-      const entry = { id: nextLogId++, stream: message.data.stream, line: message.data.line };
-      // Lines come by the thousand in one delivery: the screens hear of them once a frame.
-      gameStore.updateByFrame({ logs: gameStore.get().logs.with(entry) });
+      waitingLines.push(message.data);
+      if (waitingLines.length === 1) {
+        gameStore.updateByFrame(takeWaitingLines);
+      } else if (waitingLines.length === 2 * logCapacity) {
+        nextLogId += logCapacity;
+        waitingLines = waitingLines.slice(logCapacity);
+      }
       return;
     }
     default:

@@ -36,29 +36,43 @@ export class LogLines {
 
   /** This list with `entry` after its newest line and, when it is full, without its oldest. */
   with(entry: LogEntry): LogLines {
-    let chunks = this.#chunks;
-    let to = this.#to;
-    const last = chunks.at(-1);
-    if (last !== undefined && to < logChunkSize) {
-      if (last.length === to) {
-        last.push(entry);
-      } else {
-        // A newer list has written on in this chunk since: this one goes on in a copy of its part.
-        chunks = [...chunks.slice(0, -1), [...last.slice(0, to), entry]];
+    return this.withAll([entry]);
+  }
+
+  /** This list with `entries` after its newest line, oldest first, keeping the newest `capacity`. */
+  withAll(entries: readonly LogEntry[]): LogLines {
+    if (entries.length === 0) return this;
+    // Lines that a full list would drop again at once never go into a chunk.
+    const fresh = entries.length >= this.capacity;
+    const kept = fresh ? entries.slice(entries.length - this.capacity) : entries;
+    const chunks = fresh ? [] : [...this.#chunks];
+    let from = fresh ? 0 : this.#from;
+    let to = fresh ? logChunkSize : this.#to;
+    let length = fresh ? 0 : this.length;
+    let last = chunks.at(-1);
+    if (last !== undefined && to < logChunkSize && last.length !== to) {
+      // A newer list has written on in this chunk since: this one goes on in a copy of its part.
+      last = last.slice(0, to);
+      chunks[chunks.length - 1] = last;
+    }
+    for (const entry of kept) {
+      if (last === undefined || to === logChunkSize) {
+        last = [];
+        chunks.push(last);
+        to = 0;
       }
+      last.push(entry);
       to += 1;
-    } else {
-      chunks = [...chunks, [entry]];
-      to = 1;
     }
-    if (this.length < this.capacity) return new LogLines(this.capacity, chunks, this.#from, to, this.length + 1);
-    let from = this.#from + 1;
-    // The newest chunk always holds the new line, so a first chunk dropped to its end is another one.
-    if (from === logChunkSize) {
-      chunks = chunks.slice(1);
-      from = 0;
+    length += kept.length;
+    if (length > this.capacity) {
+      from += length - this.capacity;
+      length = this.capacity;
     }
-    return new LogLines(this.capacity, chunks, from, to, this.length);
+    // The newest chunk always holds the new lines, so the chunks dropped to their end are older ones.
+    const dropped = Math.floor(from / logChunkSize);
+    return new LogLines(this.capacity, dropped > 0 ? chunks.slice(dropped) : chunks, from - dropped * logChunkSize, to,
+      length);
   }
 
   /** The entry at `index` (a negative one counts back from the newest), as Array.prototype.at. */
