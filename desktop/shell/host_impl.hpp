@@ -79,6 +79,9 @@ void stop_outbox(Host::Impl& host);
 // The answer reaches the reply through the outbox, after the call's channel messages.
 void invoke_backend(Host::Impl& host, std::string name, Payload payload, PendingReply reply);
 
+// webview.cpp: when the page's process releases memory of its own accord; the caller frees them.
+WebKitMemoryPressureSettings* page_memory_pressure();
+
 // window_ops.cpp
 void perform_window_operation(GtkWindow* window, WindowOperation operation);
 

@@ -91,15 +91,25 @@ GtkWindow* make_window(const WindowSettings& settings, const std::optional<Windo
   return window;
 }
 
-// The page's process frees its caches once it holds more than a third of this and collects its
-// garbage above half: the one page needs well under 100 MiB, and a long session must not grow
-// without end. It is never ended for its size.
-constexpr guint page_memory_limit_mib = 300;
+// The page's process frees its caches once its resident size passes a third of this and collects
+// its garbage, dropping its compiled code, above half. That size counts the engine's shared
+// libraries, some 150 MiB, so the page rests near 200 MiB: a lower limit would repeat the full
+// release every half minute, idle or not. It is never ended for its size.
+constexpr guint page_memory_limit_mib = 900;
 
-WebKitWebContext* web_context(WebKitWebsiteDataManager* data) {
+}  // namespace
+
+WebKitMemoryPressureSettings* page_memory_pressure() {
   WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(memory, page_memory_limit_mib);
   webkit_memory_pressure_settings_set_kill_threshold(memory, 0);
+  return memory;
+}
+
+namespace {
+
+WebKitWebContext* web_context(WebKitWebsiteDataManager* data) {
+  WebKitMemoryPressureSettings* memory = page_memory_pressure();
   auto* web = WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));
   webkit_memory_pressure_settings_free(memory);

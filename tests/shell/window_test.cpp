@@ -4,9 +4,16 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "desktop/shell/host_impl.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/shell/window_harness.hpp"
 
@@ -124,6 +131,50 @@ TEST(MainWindow, ScreenshotOfThePageIsWrittenToTheBuildFolder) {
   EXPECT_EQ(cairo_surface_write_to_png(snapshot.surface, path.c_str()), CAIRO_STATUS_SUCCESS);
   cairo_surface_destroy(snapshot.surface);
   EXPECT_EQ(qm::test::read_file(path).substr(1, 3), "PNG");
+}
+
+// The resident size in MiB of the largest page process this test started, 0 when there is none.
+double page_process_resident_mib() {
+  long largest_kib = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream status(entry.path() / "status");
+    std::string line;
+    long parent = -1;
+    long resident_kib = 0;
+    bool page = false;
+    while (std::getline(status, line)) {
+      std::istringstream fields(line);
+      std::string key;
+      fields >> key;
+      if (key == "Name:") page = line.find("WebKitWebProces") != std::string::npos;
+      if (key == "PPid:") fields >> parent;
+      if (key == "VmRSS:") fields >> resident_kib;
+    }
+    if (page && parent == getpid()) largest_kib = std::max(largest_kib, resident_kib);
+  }
+  return static_cast<double>(largest_kib) / 1024.0;
+}
+
+// The engine measures the page's process by its resident size, shared libraries included; a
+// release threshold below the page's own need would drop its caches and compiled code over and
+// over. At rest the page leaves a quarter of its size to spare below the first threshold.
+TEST(MainWindow, PageAtRestStaysBelowTheEnginesMemoryReleaseThresholds) {
+  TempDir storage;
+  WindowHarness window(storage.path());
+  ASSERT_TRUE(spin_until(
+      [&] { return window.page("return document.getElementById('root')?.childElementCount ?? 0;") != "0"; }));
+  const double resident = page_process_resident_mib();
+  ASSERT_GT(resident, 0.0);
+
+  WebKitMemoryPressureSettings* memory = qm::desktop::shell::page_memory_pressure();
+  const double limit = webkit_memory_pressure_settings_get_memory_limit(memory);
+  const double conservative = limit * webkit_memory_pressure_settings_get_conservative_threshold(memory);
+  const double strict = limit * webkit_memory_pressure_settings_get_strict_threshold(memory);
+  const double kill = webkit_memory_pressure_settings_get_kill_threshold(memory);
+  webkit_memory_pressure_settings_free(memory);
+  EXPECT_LT(resident * 1.25, conservative) << "resident " << resident << " MiB";
+  EXPECT_LT(conservative, strict);
+  EXPECT_EQ(kill, 0.0);
 }
 
 TEST(MainWindow, LocalStorageSurvivesARestart) {
