@@ -186,7 +186,7 @@ describe("log notices over time", () => {
 describe("log lines", () => {
   const entry = (id: number) => ({ id, stream: "stdout" as const, line: `line ${id}` });
   const appended = (list: LogLines, from: number, count: number) => {
-    for (let id = from; id < from + count; id++) list = list.with(entry(id));
+    for (let id = from; id < from + count; id++) list = list.withAll([entry(id)]);
     return list;
   };
   const ids = (list: LogLines) => list.toArray().map((e) => e.id);

@@ -34,11 +34,6 @@ export class LogLines {
     this.length = length;
   }
 
-  /** This list with `entry` after its newest line and, when it is full, without its oldest. */
-  with(entry: LogEntry): LogLines {
-    return this.withAll([entry]);
-  }
-
   /** This list with `entries` after its newest line, oldest first, keeping the newest `capacity`. */
   withAll(entries: readonly LogEntry[]): LogLines {
     if (entries.length === 0) return this;
