@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "desktop/shell/host_impl.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -133,9 +134,14 @@ TEST(MainWindow, ScreenshotOfThePageIsWrittenToTheBuildFolder) {
   EXPECT_EQ(qm::test::read_file(path).substr(1, 3), "PNG");
 }
 
-// The resident size in MiB of the largest page process this test started, 0 when there is none.
-double page_process_resident_mib() {
-  long largest_kib = 0;
+struct PageProcess {
+  std::filesystem::path proc;  // its folder under /proc
+  long resident_kib = 0;
+};
+
+// The page processes this test started.
+std::vector<PageProcess> page_processes() {
+  std::vector<PageProcess> found;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     std::ifstream status(entry.path() / "status");
     std::string line;
@@ -150,8 +156,15 @@ double page_process_resident_mib() {
       if (key == "PPid:") fields >> parent;
       if (key == "VmRSS:") fields >> resident_kib;
     }
-    if (page && parent == getpid()) largest_kib = std::max(largest_kib, resident_kib);
+    if (page && parent == getpid()) found.push_back({entry.path(), resident_kib});
   }
+  return found;
+}
+
+// The resident size in MiB of the largest page process this test started, 0 when there is none.
+double page_process_resident_mib() {
+  long largest_kib = 0;
+  for (const auto& process : page_processes()) largest_kib = std::max(largest_kib, process.resident_kib);
   return static_cast<double>(largest_kib) / 1024.0;
 }
 
@@ -175,6 +188,28 @@ TEST(MainWindow, PageAtRestStaysBelowTheEnginesMemoryReleaseThresholds) {
   EXPECT_LT(resident * 1.25, conservative) << "resident " << resident << " MiB";
   EXPECT_LT(conservative, strict);
   EXPECT_EQ(kill, 0.0);
+}
+
+// The engine reads its collector's pace from the environment it starts with, so the page's own
+// process must show the shell's settings.
+TEST(MainWindow, PageProcessStartsWithTheShellsCollectorSettings) {
+  TempDir storage;
+  WindowHarness window(storage.path());
+  ASSERT_TRUE(spin_until(
+      [&] { return window.page("return document.getElementById('root')?.childElementCount ?? 0;") != "0"; }));
+  const auto pages = page_processes();
+  ASSERT_FALSE(pages.empty());
+  const std::string environment = qm::test::read_file(pages.front().proc / "environ");
+  std::vector<std::string> entries;
+  for (std::size_t start = 0, end; start < environment.size(); start = end + 1) {
+    end = environment.find('\0', start);
+    if (end == std::string::npos) end = environment.size();
+    entries.push_back(environment.substr(start, end - start));
+  }
+  ASSERT_FALSE(qm::desktop::shell::page_engine_settings().empty());
+  for (const auto& setting : qm::desktop::shell::page_engine_settings())
+    EXPECT_NE(std::ranges::find(entries, fmt::format("{}={}", setting.name, setting.value)), entries.end())
+        << setting.name;
 }
 
 TEST(MainWindow, LocalStorageSurvivesARestart) {
