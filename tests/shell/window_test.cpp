@@ -24,6 +24,12 @@ using qm::test::spin_until;
 using qm::test::TempDir;
 using qm::test::WindowHarness;
 
+// The UI paints after its script ran; its root element gets children then.
+bool page_drawn(WindowHarness& window) {
+  return spin_until(
+      [&] { return window.page("return document.getElementById('root')?.childElementCount ?? 0;") != "0"; });
+}
+
 TEST(MainWindow, OpensUndecoratedCentredAt1280By800WithTitleAndIcon) {
   TempDir storage;
   WindowHarness window(storage.path());
@@ -116,9 +122,7 @@ void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
 TEST(MainWindow, ScreenshotOfThePageIsWrittenToTheBuildFolder) {
   TempDir storage;
   WindowHarness window(storage.path());
-  // The UI paints after its script ran; its root element gets children then.
-  ASSERT_TRUE(spin_until(
-      [&] { return window.page("return document.getElementById('root')?.childElementCount ?? 0;") != "0"; }));
+  ASSERT_TRUE(page_drawn(window));
 
   Snapshot snapshot;
   webkit_web_view_get_snapshot(window.host().view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
@@ -174,8 +178,7 @@ double page_process_resident_mib() {
 TEST(MainWindow, PageAtRestStaysBelowTheEnginesMemoryReleaseThresholds) {
   TempDir storage;
   WindowHarness window(storage.path());
-  ASSERT_TRUE(spin_until(
-      [&] { return window.page("return document.getElementById('root')?.childElementCount ?? 0;") != "0"; }));
+  ASSERT_TRUE(page_drawn(window));
   const double resident = page_process_resident_mib();
   ASSERT_GT(resident, 0.0);
 
@@ -195,8 +198,7 @@ TEST(MainWindow, PageAtRestStaysBelowTheEnginesMemoryReleaseThresholds) {
 TEST(MainWindow, PageProcessStartsWithTheShellsCollectorSettings) {
   TempDir storage;
   WindowHarness window(storage.path());
-  ASSERT_TRUE(spin_until(
-      [&] { return window.page("return document.getElementById('root')?.childElementCount ?? 0;") != "0"; }));
+  ASSERT_TRUE(page_drawn(window));
   const auto pages = page_processes();
   ASSERT_FALSE(pages.empty());
   const std::string environment = qm::test::read_file(pages.front().proc / "environ");
