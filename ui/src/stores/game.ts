@@ -50,9 +50,7 @@ const takeWaitingLines = (state: GameState): Partial<GameState> => {
   const dropped = Math.max(0, lines.length - logCapacity);
   const first = nextLogId + dropped;
   nextLogId += lines.length;
-  // A kept line's own object becomes its entry: a flood makes no second object per line.
-  const entries = (dropped > 0 ? lines.slice(dropped) : lines) as LogEntry[];
-  for (let i = 0; i < entries.length; i++) entries[i]!.id = first + i;
+  const entries = lines.slice(dropped).map(({ stream, line }, i) => ({ id: first + i, stream, line }));
   return { logs: state.logs.withAll(entries) };
 };
 
