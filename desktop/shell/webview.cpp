@@ -111,6 +111,11 @@ constexpr std::array page_engine_environment{
 
 std::span<const EngineSetting> page_engine_settings() { return page_engine_environment; }
 
+void prepare_page_environment() {
+  // The page's process starts with the launcher's environment; a value the user set stays.
+  for (const auto& setting : page_engine_environment) g_setenv(setting.name, setting.value, FALSE);
+}
+
 WebKitMemoryPressureSettings* page_memory_pressure() {
   WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(memory, page_memory_limit_mib);
@@ -121,8 +126,6 @@ WebKitMemoryPressureSettings* page_memory_pressure() {
 namespace {
 
 WebKitWebContext* web_context(WebKitWebsiteDataManager* data) {
-  // The page's process starts with the launcher's environment; a value the user set stays.
-  for (const auto& setting : page_engine_environment) g_setenv(setting.name, setting.value, FALSE);
   WebKitMemoryPressureSettings* memory = page_memory_pressure();
   auto* web = WEBKIT_WEB_CONTEXT(
       g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, "memory-pressure-settings", memory, nullptr));
@@ -191,6 +194,8 @@ HostOptions default_host_options(std::string_view identifier) {
 
 std::expected<std::unique_ptr<Host>, ShellError> Host::create(const AppContext& context, Invoker invoker,
                                                               std::shared_ptr<EventQueue> events, HostOptions options) {
+  // Nothing when main() has done it already, before its threads started.
+  prepare_page_environment();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(ShellError{"cannot open the display"});
   auto host = std::make_unique<Impl>();
   host->context = context;
