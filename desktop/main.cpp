@@ -98,6 +98,7 @@ std::optional<desktop::ServiceOverrides> service_overrides(const std::vector<std
 }  // namespace
 
 int main(int argc, char** argv) {
+  shell::prepare_page_environment();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (!qm::log::install_stdout(qm::log::Filter::from_env(qm::log::filter_variable), qm::log::colour_from_env()))
     fatal("Unable to install global subscriber");

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -81,6 +82,13 @@ void invoke_backend(Host::Impl& host, std::string name, Payload payload, Pending
 
 // webview.cpp: when the page's process releases memory of its own accord; the caller frees them.
 WebKitMemoryPressureSettings* page_memory_pressure();
+
+// How often the page's script engine collects its garbage, as the environment entries it reads.
+struct EngineSetting {
+  const char* name;
+  const char* value;
+};
+std::span<const EngineSetting> page_engine_settings();
 
 // window_ops.cpp
 void perform_window_operation(GtkWindow* window, WindowOperation operation);

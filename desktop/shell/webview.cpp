@@ -1,5 +1,7 @@
 #include "desktop/shell/webview.hpp"
 
+#include <array>
+
 #include "core/log/log.hpp"
 #include "desktop/shell/host_impl.hpp"
 #include "platform/folders.hpp"
@@ -97,7 +99,22 @@ GtkWindow* make_window(const WindowSettings& settings, const std::optional<Windo
 // release every half minute, idle or not. It is never ended for its size.
 constexpr guint page_memory_limit_mib = 900;
 
+// A chatty game's log brings the page some 30 MiB a second of garbage: collected after each 32 MiB
+// and rested a second after two quick collections, it grew the page by 80 MiB while 10 were live.
+constexpr std::array page_engine_environment{
+    EngineSetting{"JSC_largeHeapSize", "8388608"},                // at least this much new between collections
+    EngineSetting{"JSC_heapGrowthMaxIncrease", "1"},              // else once the heap has doubled, not tripled
+    EngineSetting{"JSC_maxEdenSizeForRateLimitingMultiplier", "1"},  // and no rest after quick ones
+};
+
 }  // namespace
+
+std::span<const EngineSetting> page_engine_settings() { return page_engine_environment; }
+
+void prepare_page_environment() {
+  // The page's process starts with the launcher's environment; a value the user set stays.
+  for (const auto& setting : page_engine_environment) g_setenv(setting.name, setting.value, FALSE);
+}
 
 WebKitMemoryPressureSettings* page_memory_pressure() {
   WebKitMemoryPressureSettings* memory = webkit_memory_pressure_settings_new();
@@ -177,6 +194,8 @@ HostOptions default_host_options(std::string_view identifier) {
 
 std::expected<std::unique_ptr<Host>, ShellError> Host::create(const AppContext& context, Invoker invoker,
                                                               std::shared_ptr<EventQueue> events, HostOptions options) {
+  // Nothing when main() has done it already, before its threads started.
+  prepare_page_environment();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(ShellError{"cannot open the display"});
   auto host = std::make_unique<Impl>();
   host->context = context;

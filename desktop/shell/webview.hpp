@@ -35,6 +35,11 @@ struct ShellError {
   std::string message;
 };
 
+// Sets the pace of the page process's script collector in this process's environment, which the
+// page's process inherits. Changing the environment races with any thread reading it, so main()
+// calls this before it starts one; Host::create repeats it for hosts made elsewhere.
+void prepare_page_environment();
+
 class Host {
  public:
   // Opens window "main" and starts loading the entry page; fails when GTK has no display. The

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "desktop/shell/host_impl.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -22,6 +23,12 @@ namespace {
 using qm::test::spin_until;
 using qm::test::TempDir;
 using qm::test::WindowHarness;
+
+// The UI paints after its script ran; its root element gets children then.
+bool page_drawn(WindowHarness& window) {
+  return spin_until(
+      [&] { return window.page("return document.getElementById('root')?.childElementCount ?? 0;") != "0"; });
+}
 
 TEST(MainWindow, OpensUndecoratedCentredAt1280By800WithTitleAndIcon) {
   TempDir storage;
@@ -115,9 +122,7 @@ void on_snapshot(GObject* view, GAsyncResult* result, gpointer data) {
 TEST(MainWindow, ScreenshotOfThePageIsWrittenToTheBuildFolder) {
   TempDir storage;
   WindowHarness window(storage.path());
-  // The UI paints after its script ran; its root element gets children then.
-  ASSERT_TRUE(spin_until(
-      [&] { return window.page("return document.getElementById('root')?.childElementCount ?? 0;") != "0"; }));
+  ASSERT_TRUE(page_drawn(window));
 
   Snapshot snapshot;
   webkit_web_view_get_snapshot(window.host().view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
@@ -133,9 +138,14 @@ TEST(MainWindow, ScreenshotOfThePageIsWrittenToTheBuildFolder) {
   EXPECT_EQ(qm::test::read_file(path).substr(1, 3), "PNG");
 }
 
-// The resident size in MiB of the largest page process this test started, 0 when there is none.
-double page_process_resident_mib() {
-  long largest_kib = 0;
+struct PageProcess {
+  std::filesystem::path proc;  // its folder under /proc
+  long resident_kib = 0;
+};
+
+// The page processes this test started.
+std::vector<PageProcess> page_processes() {
+  std::vector<PageProcess> found;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     std::ifstream status(entry.path() / "status");
     std::string line;
@@ -150,8 +160,15 @@ double page_process_resident_mib() {
       if (key == "PPid:") fields >> parent;
       if (key == "VmRSS:") fields >> resident_kib;
     }
-    if (page && parent == getpid()) largest_kib = std::max(largest_kib, resident_kib);
+    if (page && parent == getpid()) found.push_back({entry.path(), resident_kib});
   }
+  return found;
+}
+
+// The resident size in MiB of the largest page process this test started, 0 when there is none.
+double page_process_resident_mib() {
+  long largest_kib = 0;
+  for (const auto& process : page_processes()) largest_kib = std::max(largest_kib, process.resident_kib);
   return static_cast<double>(largest_kib) / 1024.0;
 }
 
@@ -161,8 +178,7 @@ double page_process_resident_mib() {
 TEST(MainWindow, PageAtRestStaysBelowTheEnginesMemoryReleaseThresholds) {
   TempDir storage;
   WindowHarness window(storage.path());
-  ASSERT_TRUE(spin_until(
-      [&] { return window.page("return document.getElementById('root')?.childElementCount ?? 0;") != "0"; }));
+  ASSERT_TRUE(page_drawn(window));
   const double resident = page_process_resident_mib();
   ASSERT_GT(resident, 0.0);
 
@@ -175,6 +191,27 @@ TEST(MainWindow, PageAtRestStaysBelowTheEnginesMemoryReleaseThresholds) {
   EXPECT_LT(resident * 1.25, conservative) << "resident " << resident << " MiB";
   EXPECT_LT(conservative, strict);
   EXPECT_EQ(kill, 0.0);
+}
+
+// The engine reads its collector's pace from the environment it starts with, so the page's own
+// process must show the shell's settings.
+TEST(MainWindow, PageProcessStartsWithTheShellsCollectorSettings) {
+  TempDir storage;
+  WindowHarness window(storage.path());
+  ASSERT_TRUE(page_drawn(window));
+  const auto pages = page_processes();
+  ASSERT_FALSE(pages.empty());
+  const std::string environment = qm::test::read_file(pages.front().proc / "environ");
+  std::vector<std::string> entries;
+  for (std::size_t start = 0, end; start < environment.size(); start = end + 1) {
+    end = environment.find('\0', start);
+    if (end == std::string::npos) end = environment.size();
+    entries.push_back(environment.substr(start, end - start));
+  }
+  ASSERT_FALSE(qm::desktop::shell::page_engine_settings().empty());
+  for (const auto& setting : qm::desktop::shell::page_engine_settings())
+    EXPECT_NE(std::ranges::find(entries, fmt::format("{}={}", setting.name, setting.value)), entries.end())
+        << setting.name;
 }
 
 TEST(MainWindow, LocalStorageSurvivesARestart) {
