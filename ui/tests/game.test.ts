@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { GameEvent, InstallProgress } from "../src/api/types";
 import { frameTimeoutMs } from "../src/stores/frame";
-import { createStore, framedNoticeMs } from "../src/stores/store";
+import { createStore, framedNoticeMs, streamingNoticeMs, streamPauseMs } from "../src/stores/store";
 import { describeInstallProgress } from "../src/stores/installProgress";
 import { logChunkSize, LogLines } from "../src/stores/logLines";
 import {
@@ -180,6 +180,61 @@ describe("log notices over time", () => {
     expect(heard).toHaveBeenCalledTimes(2);
     expect(gameStore.get().logs.toArray().map((entry) => entry.line)).toEqual(["first", "second", "third"]);
     stop();
+  });
+});
+
+describe("log notices while lines stream", () => {
+  const frameMs = 16; // the fake timers' frame
+  let game: typeof import("../src/stores/game");
+  const log = (line: string) => game.applyGameEvent({ event: "log", data: { stream: "stdout", line } });
+  let heard: { at: number; last: string | undefined }[] = [];
+  let stop = () => {};
+  beforeEach(async () => {
+    // A store of its own, which has told its listeners nothing yet, on a clock that moves with the timers.
+    vi.resetModules();
+    game = await import("../src/stores/game");
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "requestAnimationFrame", "cancelAnimationFrame", "performance"] });
+    heard = [];
+    const { gameStore } = game;
+    stop = gameStore.subscribe(() => heard.push({ at: performance.now(), last: gameStore.get().logs.at(-1)?.line }));
+  });
+  afterEach(() => {
+    stop();
+    vi.useRealTimers();
+  });
+
+  it.each([1, 1000])("%i lines in one delivery to a quiet log are heard of at the next frame", async (count) => {
+    for (let n = 0; n < count; n++) log(`line ${n}`);
+    await vi.advanceTimersByTimeAsync(frameMs);
+    expect(heard.map(({ last }) => last)).toEqual([`line ${count - 1}`]);
+  });
+
+  it("are heard of at most once in 250 ms while deliveries come every frame, and at once after they pause", async () => {
+    let sent = 0;
+    let lastSentAt = 0;
+    const deliverForAFrame = async () => {
+      for (let n = 0; n < 100; n++) log(`line ${sent++}`);
+      lastSentAt = performance.now();
+      await vi.advanceTimersByTimeAsync(frameMs);
+    };
+    for (let frame = 0; frame < 60; frame++) await deliverForAFrame();
+    expect(heard.length).toBeGreaterThanOrEqual(3);
+    expect(heard.length).toBeLessThanOrEqual(1 + Math.ceil((60 * frameMs) / streamingNoticeMs));
+    expect(heard.slice(1).map(({ at }, i) => at - heard[i]!.at >= streamingNoticeMs)).not.toContain(false);
+    // Whoever reads the store between notices finds every line so far.
+    expect(game.gameStore.get().logs.at(-1)!.line).toBe(`line ${sent - 1}`);
+
+    // The lines stop 100 ms after a notice: the next one comes with the pause, not a full interval later.
+    const told = heard.length;
+    while (heard.length === told) await deliverForAFrame();
+    while (performance.now() < heard.at(-1)!.at + framedNoticeMs) await deliverForAFrame();
+    await vi.advanceTimersByTimeAsync(streamingNoticeMs);
+    expect(heard).toHaveLength(told + 2);
+    expect(heard.at(-1)!.last).toBe(`line ${sent - 1}`);
+    expect(heard.at(-1)!.at - lastSentAt).toBeLessThanOrEqual(streamPauseMs + 2 * frameMs);
+    expect(heard.at(-1)!.at - heard.at(-2)!.at).toBeLessThan(streamingNoticeMs);
+    expect(game.gameStore.get().logs.toArray().map(({ line }) => line))
+      .toEqual(Array.from({ length: logCapacity }, (_, i) => `line ${sent - logCapacity + i}`));
   });
 });
 

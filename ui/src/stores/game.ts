@@ -44,6 +44,7 @@ let nextLogId = 0;
 // together when the state is next read, at the latest at the next frame; only those that the list
 // keeps become entries. More than a full list never waits.
 let waitingLines: LogLine[] = [];
+let delivering = false; // lines came in the task now running
 const takeWaitingLines = (state: GameState): Partial<GameState> => {
   const lines = waitingLines;
   waitingLines = [];
@@ -70,9 +71,15 @@ export function applyGameEvent(message: GameEvent): void {
       return;
     case "log": {
       waitingLines.push(message.data);
-      if (waitingLines.length === 1) {
+      if (!delivering) {
+        // Asked again for each delivery, so that the store sees the lines keep coming.
+        delivering = true;
+        queueMicrotask(() => (delivering = false));
         gameStore.updateByFrame(takeWaitingLines);
-      } else if (waitingLines.length === 2 * logCapacity) {
+      } else if (waitingLines.length === 1) {
+        gameStore.updateByFrame(takeWaitingLines);
+      }
+      if (waitingLines.length === 2 * logCapacity) {
         nextLogId += logCapacity;
         waitingLines = waitingLines.slice(logCapacity);
       }

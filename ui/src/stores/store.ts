@@ -13,16 +13,19 @@ export interface Store<S> extends ReadableStore<S> {
   update(change: Partial<S>): void;
   /**
    * As update, but the listeners hear of it at a coming frame, once for all the changes made until
-   * then, and at most once in framedNoticeMs. A change given as a function is worked out from the
-   * state only when the state is next read or the listeners are told, so that what comes until
-   * then can go in together.
+   * then, and at most once in framedNoticeMs; while changes keep coming, at most once in
+   * streamingNoticeMs or at the first frame after a pause of streamPauseMs. A change given as a function
+   * is worked out from the state only when the state is next read or the listeners are told, so that
+   * what comes until then can go in together.
    */
   updateByFrame(change: Partial<S> | ((state: S) => Partial<S>)): void;
 }
 
-// A game that prints thousands of lines a second is drawn ten times a second: drawing at every
-// frame would leave the page no time to take the lines in.
+// A game that prints thousands of lines a second is drawn ten times a second, and four times while
+// its lines keep coming without a pause: each drawing takes the page's thread from taking them in.
 export const framedNoticeMs = 100;
+export const streamingNoticeMs = 250;
+export const streamPauseMs = 50;
 
 export function createStore<S extends object>(initial: S): Store<S> {
   let state = initial;
@@ -30,6 +33,8 @@ export function createStore<S extends object>(initial: S): Store<S> {
   let heard = initial; // the state the listeners were last told of
   let framePending = false;
   let framedAt = -Infinity; // when listeners last heard of framed changes
+  let asking = false; // the task that asked for the pending frame is still running
+  let cameAt = -Infinity; // when framed changes last came in a later task than the one that asked for the frame
   const listeners = new Set<Listener>();
   const settled = () => {
     while (unread.length > 0) {
@@ -57,13 +62,25 @@ export function createStore<S extends object>(initial: S): Store<S> {
     updateByFrame(change) {
       if (typeof change === "function") unread.push(change);
       else state = { ...settled(), ...change };
-      if (framePending) return;
+      if (framePending) {
+        if (!asking) cameAt = performance.now();
+        return;
+      }
       framePending = true;
-      nextFrame(() => {
+      asking = true;
+      queueMicrotask(() => (asking = false));
+      const atFrame = () => {
+        const now = performance.now();
+        if (now - cameAt < streamPauseMs && now < framedAt + streamingNoticeMs) {
+          nextFrame(atFrame);
+          return;
+        }
         framePending = false;
-        framedAt = performance.now();
+        framedAt = now;
+        cameAt = -Infinity;
         if (heard !== settled()) notify();
-      }, framedAt + framedNoticeMs);
+      };
+      nextFrame(atFrame, framedAt + framedNoticeMs);
     },
     subscribe(listener) {
       listeners.add(listener);
