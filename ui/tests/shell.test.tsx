@@ -2,12 +2,13 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/preact";
 import { AppRoutes } from "../src/shell/AppRoutes";
 import { NavRailItem } from "../src/shell/NavRail";
-import { isRouteActive, sectionColor } from "../src/shell/sections";
+import { isRouteActive, sectionColor, sectionColors } from "../src/shell/sections";
 import { serverTooltip } from "../src/shell/StatusBar";
 import { chooseBanner, selfUpdatePercent, type BannerState } from "../src/shell/updateState";
 import { UpdateBanners } from "../src/shell/UpdateBanners";
 import { Play } from "lucide-preact";
 import { fakeBridge } from "./fakeBridge";
+import theme from "../src/styles/theme.css?raw";
 
 const go = async (hash: string) => {
   await act(async () => {
@@ -39,6 +40,12 @@ describe("routes and sections", () => {
     expect(sectionColor(path)).toBe(color);
   });
 
+  it("has a stylesheet accent for every section color", () => {
+    for (const color of new Set([...sectionColors.map(([, c]) => c), sectionColor("/")])) {
+      expect(theme).toContain(`.qm-page[data-section="${color}"] { --section: var(--color-${color}); }`);
+    }
+  });
+
   it("marks an active rail item as the current page", () => {
     render(<NavRailItem route="/news" label="News" icon={Play} path="/news" />);
     const link = screen.getByRole("link", { name: "News" });
@@ -53,7 +60,8 @@ describe("routes and sections", () => {
     await go("#/logs");
     expect(screen.getByRole("navigation", { name: "Main navigation" })).toBeTruthy();
     expect(screen.getByRole("heading", { name: "Game log" })).toBeTruthy();
-    expect(screen.getByRole("main").getAttribute("style")).toContain("--color-lime");
+    expect(screen.getByRole("main").getAttribute("data-section")).toBe("lime");
+    expect(screen.getByRole("main").getAttribute("style")).toBeNull();
     expect(fakeBridge.callsOf("account_me")).toHaveLength(1);
     await go("#/settings");
     expect(fakeBridge.callsOf("account_me")).toHaveLength(1);
@@ -69,7 +77,8 @@ describe("routes and sections", () => {
     render(<AppRoutes />);
     const staff = await screen.findByRole("link", { name: "Staff area" });
     expect(staff.getAttribute("aria-current")).toBe("page");
-    expect(screen.getByRole("main").getAttribute("style")).toContain("--color-violet");
+    expect(screen.getByRole("main").getAttribute("data-section")).toBe("violet");
+    expect(screen.getByRole("main").getAttribute("style")).toBeNull();
     await go("#/");
   });
 

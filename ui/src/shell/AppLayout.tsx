@@ -3,7 +3,7 @@ import { useEffect } from "preact/hooks";
 import { ReauthHost } from "../stores/ReauthDialog";
 import { refreshAccount } from "../stores/account";
 import { NavRail } from "./NavRail";
-import { sectionStyle } from "./sections";
+import { sectionColor } from "./sections";
 import { StatusBar } from "./StatusBar";
 import { TitleBar } from "./TitleBar";
 import { UpdateBanners } from "./UpdateBanners";
@@ -16,7 +16,8 @@ export function AppLayout(props: { path: string; children?: ComponentChildren })
       <div class="qm-column">
         <TitleBar />
         <UpdateBanners />
-        <main class="qm-page section-glow" style={sectionStyle(props.path)}>
+        {/* The accent comes from a stylesheet rule: an inline style changing with the route kept memory growing in the web process */}
+        <main class="qm-page section-glow" data-section={sectionColor(props.path)}>
           {props.children}
         </main>
         <StatusBar />
