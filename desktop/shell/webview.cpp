@@ -194,8 +194,6 @@ HostOptions default_host_options(std::string_view identifier) {
 
 std::expected<std::unique_ptr<Host>, ShellError> Host::create(const AppContext& context, Invoker invoker,
                                                               std::shared_ptr<EventQueue> events, HostOptions options) {
-  // Nothing when main() has done it already, before its threads started.
-  prepare_page_environment();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(ShellError{"cannot open the display"});
   auto host = std::make_unique<Impl>();
   host->context = context;

@@ -36,8 +36,8 @@ struct ShellError {
 };
 
 // Sets the pace of the page process's script collector in this process's environment, which the
-// page's process inherits. Changing the environment races with any thread reading it, so main()
-// calls this before it starts one; Host::create repeats it for hosts made elsewhere.
+// page's process inherits. Changing the environment races with any thread reading it, so whoever
+// makes a Host calls this first, before it starts a thread.
 void prepare_page_environment();
 
 class Host {

@@ -102,6 +102,7 @@ std::vector<std::string> TestBackend::calls() const {
 
 WindowHarness::WindowHarness(const std::filesystem::path& storage)
     : context_(real_context()), backend_(std::make_unique<TestBackend>()) {
+  shell::prepare_page_environment();
   shell::HostOptions options{storage / "data", storage / "cache", false};
   auto host = shell::Host::create(
       context_, [backend = backend_.get()](desktop::Invocation call) { backend->invoke(std::move(call)); },

@@ -201,16 +201,11 @@ TEST(MainWindow, PageProcessStartsWithTheShellsCollectorSettings) {
   ASSERT_TRUE(page_drawn(window));
   const auto pages = page_processes();
   ASSERT_FALSE(pages.empty());
-  const std::string environment = qm::test::read_file(pages.front().proc / "environ");
-  std::vector<std::string> entries;
-  for (std::size_t start = 0, end; start < environment.size(); start = end + 1) {
-    end = environment.find('\0', start);
-    if (end == std::string::npos) end = environment.size();
-    entries.push_back(environment.substr(start, end - start));
-  }
+  // Each entry ends in a NUL, so with one in front every entry stands between two.
+  const std::string environment = '\0' + qm::test::read_file(pages.front().proc / "environ");
   ASSERT_FALSE(qm::desktop::shell::page_engine_settings().empty());
   for (const auto& setting : qm::desktop::shell::page_engine_settings())
-    EXPECT_NE(std::ranges::find(entries, fmt::format("{}={}", setting.name, setting.value)), entries.end())
+    EXPECT_NE(environment.find(fmt::format("{}{}={}{}", '\0', setting.name, setting.value, '\0')), std::string::npos)
         << setting.name;
 }
 
