@@ -35,15 +35,18 @@ void on_delivered(GObject* view, GAsyncResult* result, gpointer data) {
 void flush_outbox(Host::Impl& host) {
   host.outgoing.flush(
       *host.replies, *host.events,
-      [&host](std::span<const ChannelMessage> messages) {
+      [&host](DeliveryBatch& batch) {
         if (host.view == nullptr) return false;
         // The batch goes as the function's argument, a string the page parses as JSON: no script
-        // text is made of it.
-        // The string argument must be UTF-8: ascii_json's ASCII is, a malformed byte going as U+FFFD.
-        const auto batch = ascii_json(delivery_batch(messages));
+        // text is made of it. The string argument must be UTF-8, and the batch's text is ASCII (a
+        // malformed byte went as U+FFFD): the variant takes it as it is, without a copy or a check.
+        auto* text = new std::string(std::move(batch.text));
+        GBytes* bytes = g_bytes_new_with_free_func(text->c_str(), text->size() + 1,
+                                                   [](gpointer owned) { delete static_cast<std::string*>(owned); }, text);
         GVariantDict arguments;
         g_variant_dict_init(&arguments, nullptr);
-        g_variant_dict_insert_value(&arguments, "batch", g_variant_new_string(batch.c_str()));
+        g_variant_dict_insert_value(&arguments, "batch", g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
+        g_bytes_unref(bytes);
         webkit_web_view_call_async_javascript_function(
             host.view, delivery_call.data(), static_cast<gssize>(delivery_call.size()),
             g_variant_dict_end(&arguments), nullptr, nullptr, host.stopped, on_delivered,

@@ -183,9 +183,10 @@ TEST(Outbox, EveryAnswerFollowsTheMessagesItsCallQueuedBeforeIt) {
     page_has_batch = false;
     outgoing.flush(
         replies, *events,
-        [&](std::span<const ChannelMessage> batch) {
-          EXPECT_LE(batch.size(), 7u);
-          for (const auto& message : batch) ++delivered[message.channel.value];
+        [&](shell::DeliveryBatch& batch) {
+          EXPECT_LE(batch.messages.size(), 7u);
+          EXPECT_EQ(batch.text, shell::delivery_batch(batch.messages));
+          for (const auto& message : batch.messages) ++delivered[message.channel.value];
           page_has_batch = keep_next = !keep_next;
           return page_has_batch;
         },
@@ -210,9 +211,9 @@ TEST(Outbox, OneBatchAtATimeWithinItsLimitsAndAnswersBehindTheirMessages) {
   const auto flush = [&] {
     outgoing.flush(
         replies, *events,
-        [&](std::span<const ChannelMessage> batch) {
+        [&](shell::DeliveryBatch& batch) {
           batches.emplace_back();
-          for (const auto& message : batch) batches.back().push_back(message.json);
+          for (const auto& message : batch.messages) batches.back().push_back(message.json);
           return page_keeps;
         },
         [&](shell::CallId call, const qm::desktop::Answer&) { answers.push_back(call); });
@@ -232,6 +233,44 @@ TEST(Outbox, OneBatchAtATimeWithinItsLimitsAndAnswersBehindTheirMessages) {
   EXPECT_EQ(batches, (std::vector<std::vector<std::string>>{
                          {"1", "2", "3"}, {"4", "55555"}, {"66666"}, {"777777777777"}, {"8"}}));
   EXPECT_EQ(answers, std::vector<shell::CallId>{9});
+  EXPECT_FALSE(outgoing.waiting());
+}
+
+// The next batch is written while the page works on one, across flushes as messages come: what
+// the page then gets is the same text, within the same limits, as a batch written at once.
+TEST(Outbox, TheBatchWrittenWhileThePageWorksIsTheWholeBatch) {
+  auto events = std::make_shared<EventQueue>();
+  shell::ReplyBox replies([] {});
+  shell::Outgoing outgoing({.messages = 3, .bytes = 64});
+  std::vector<std::string> texts;
+  std::vector<std::size_t> sizes;
+  const auto flush = [&] {
+    outgoing.flush(
+        replies, *events,
+        [&](shell::DeliveryBatch& batch) {
+          EXPECT_EQ(batch.text, shell::delivery_batch(batch.messages));
+          texts.push_back(batch.text);
+          sizes.push_back(batch.messages.size());
+          return true;
+        },
+        [](shell::CallId, const qm::desktop::Answer&) {});
+  };
+  events->push({ChannelId{1}, R"({"line":"one"})"});
+  flush();  // the page has the first batch from here on
+  for (const auto* json : {"{\"line\":\"Caf\u00e9\"}", R"({"line":"three"})", "{\"line\":\"\U0001F600\"}",
+                           R"({"line":"five, past the limit"})"}) {
+    events->push({ChannelId{2}, json});
+    flush();
+  }
+  ASSERT_EQ(texts.size(), 1u);
+  outgoing.delivered();
+  flush();
+  outgoing.delivered();
+  flush();
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{1, 3, 1}));
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_EQ(texts[1], R"([[2,{"line":"Caf\u00e9"}],[2,{"line":"three"}],[2,{"line":"\ud83d\ude00"}]])");
+  EXPECT_EQ(texts[2], R"([[2,{"line":"five, past the limit"}]])");
   EXPECT_FALSE(outgoing.waiting());
 }
 

@@ -94,36 +94,18 @@ std::string answer_text(const Answer& answer) {
       answer);
 }
 
-std::string delivery_batch(std::span<const ChannelMessage> messages) {
-  std::size_t size = 2;
-  for (const auto& message : messages) size += message.json.size() + 16;
-  std::string batch;
-  batch.reserve(size);
-  batch += '[';
-  for (const auto& message : messages) {
-    if (batch.size() > 1) batch += ',';
-    batch += '[';
-    batch += std::to_string(message.channel.value);
-    batch += ',';
-    batch += message.json;
-    batch += ']';
-  }
-  batch += ']';
-  return batch;
-}
+namespace {
 
-std::string ascii_json(std::string json) {
-  const auto is_ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  const auto first = std::ranges::find_if_not(json, is_ascii);
-  if (first == json.end()) return json;
-  std::string out(json.begin(), first);
-  out.reserve(json.size() + json.size() / 8);
+bool is_ascii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// Appends the JSON text in ASCII, as ascii_json gives it.
+void append_ascii_json(std::string& out, std::string_view json) {
   const auto escape = [&out](char32_t unit) {
     static constexpr char hex[] = "0123456789abcdef";
     const char text[] = {'\\', 'u', hex[(unit >> 12) & 0xF], hex[(unit >> 8) & 0xF], hex[(unit >> 4) & 0xF], hex[unit & 0xF]};
     out.append(text, sizeof text);
   };
-  std::string_view rest(first, json.end());
+  std::string_view rest = json;
   while (!rest.empty()) {
     if (is_ascii(rest.front())) {
       const auto run = std::ranges::find_if_not(rest, is_ascii) - rest.begin();
@@ -142,6 +124,36 @@ std::string ascii_json(std::string json) {
     }
     rest.remove_prefix(scalar ? scalar->bytes.size() : 1);
   }
+}
+
+// Appends one message to a batch's text that begins with its opening bracket.
+void append_delivery(std::string& batch, const ChannelMessage& message) {
+  if (batch.size() > 1) batch += ',';
+  batch += '[';
+  batch += std::to_string(message.channel.value);
+  batch += ',';
+  append_ascii_json(batch, message.json);
+  batch += ']';
+}
+
+}  // namespace
+
+std::string delivery_batch(std::span<const ChannelMessage> messages) {
+  std::size_t size = 2;
+  for (const auto& message : messages) size += message.json.size() + 16;
+  std::string batch;
+  batch.reserve(size);
+  batch += '[';
+  for (const auto& message : messages) append_delivery(batch, message);
+  batch += ']';
+  return batch;
+}
+
+std::string ascii_json(std::string json) {
+  if (std::ranges::all_of(json, is_ascii)) return json;
+  std::string out;
+  out.reserve(json.size() + json.size() / 8);
+  append_ascii_json(out, json);
   return out;
 }
 
@@ -171,22 +183,28 @@ void Outgoing::flush(ReplyBox& replies, EventQueue& events, const DeliverMessage
   std::ranges::move(taken, std::back_inserter(messages_));
   for (auto& [call, answer] : answers) answers_.push_back({taken_, call, std::move(answer)});
 
-  while (!page_busy_ && !messages_.empty()) {
-    std::vector<ChannelMessage> batch;
-    std::size_t bytes = 0;
-    while (!messages_.empty() && batch.size() < limit_.messages &&
-           (batch.empty() || bytes + messages_.front().json.size() <= limit_.bytes)) {
-      bytes += messages_.front().json.size();
-      batch.push_back(std::move(messages_.front()));
-      messages_.pop_front();
-    }
-    handed_ += batch.size();
+  // While the page is busy this only writes on the next batch.
+  for (fill_next(); !page_busy_ && !next_.messages.empty(); fill_next()) {
+    auto batch = std::exchange(next_, {});
+    batch.text += ']';
+    handed_ += batch.messages.size();
     page_busy_ = deliver(batch);
   }
   while (!answers_.empty() && answers_.front().after <= handed_) {
     auto held = std::move(answers_.front());
     answers_.pop_front();
     send(held.call, std::move(held.answer));
+  }
+}
+
+void Outgoing::fill_next() {
+  if (next_.text.empty()) next_.text += '[';
+  while (!messages_.empty() && next_.messages.size() < limit_.messages &&
+         (next_.messages.empty() || next_.bytes + messages_.front().json.size() <= limit_.bytes)) {
+    append_delivery(next_.text, messages_.front());
+    next_.bytes += messages_.front().json.size();
+    next_.messages.push_back(std::move(messages_.front()));
+    messages_.pop_front();
   }
 }
 

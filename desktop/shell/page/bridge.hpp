@@ -70,12 +70,19 @@ std::string answer_text(const Answer& answer);
 
 // The function body that hands a batch to the page, with the batch as its argument "batch".
 inline constexpr std::string_view delivery_call = "return window.__quillmarshBridge.deliver(batch);";
-// The batch's one JSON text, [[channel, message], ...] in order: each message's JSON goes in as it
-// is, and the page parses the whole once.
+// The batch's one JSON text, [[channel, message], ...] in order and in ASCII (see ascii_json): each
+// message's JSON goes in as it is, and the page parses the whole once.
 std::string delivery_batch(std::span<const ChannelMessage> messages);
 // The same well-formed UTF-8 JSON text in ASCII, each other character as its \u escape: the engine
 // keeps an ASCII text, and every string parsed from it, at one byte a character instead of two.
 std::string ascii_json(std::string json);
+
+// A batch for the page: its messages and their text as delivery_batch writes it.
+struct DeliveryBatch {
+  std::vector<ChannelMessage> messages;
+  std::string text;
+  std::size_t bytes = 0;  // of message JSON, against the batch's limit
+};
 
 using CallId = std::uint64_t;
 
@@ -98,8 +105,9 @@ class ReplyBox {
   bool closed_ = false;
 };
 
-// Hands a batch to the page; true when the page works on it and will say when it is done.
-using DeliverMessages = std::function<bool(std::span<const ChannelMessage>)>;
+// Hands a batch to the page, which may take its text; true when the page works on it and will say
+// when it is done.
+using DeliverMessages = std::function<bool(DeliveryBatch&)>;
 using SendAnswer = std::function<void(CallId, Answer)>;
 
 // At most this much goes to the page at once, so that the page draws between batches.
@@ -109,8 +117,9 @@ struct BatchLimit {
 };
 
 // What waits on the window's thread for the page. One batch at a time is with the page, so a
-// chatty game cannot pile up work that keeps it from drawing; every answer goes out after all the
-// messages taken before it, so after every message its command queued before answering; order
+// chatty game cannot pile up work that keeps it from drawing, and the next one is written while
+// the page works on it, so that the page does not wait for that; every answer goes out after all
+// the messages taken before it, so after every message its command queued before answering; order
 // across channels is the queue's.
 class Outgoing {
  public:
@@ -121,7 +130,7 @@ class Outgoing {
   void flush(ReplyBox& replies, EventQueue& events, const DeliverMessages& deliver, const SendAnswer& send);
   // The page is done with its batch; the next flush hands it the following one.
   void delivered() { page_busy_ = false; }
-  bool waiting() const { return !messages_.empty() || !answers_.empty(); }
+  bool waiting() const { return !messages_.empty() || !next_.messages.empty() || !answers_.empty(); }
 
  private:
   struct HeldAnswer {
@@ -130,8 +139,12 @@ class Outgoing {
     Answer answer;
   };
 
+  // Moves waiting messages into the next batch as far as its limits allow.
+  void fill_next();
+
   BatchLimit limit_;
   std::deque<ChannelMessage> messages_;
+  DeliveryBatch next_;  // taken from messages_, its text still without the closing bracket
   std::deque<HeldAnswer> answers_;
   std::uint64_t taken_ = 0;   // messages taken from the queue so far
   std::uint64_t handed_ = 0;  // of them handed to the page (or dropped with the window)
