@@ -9,6 +9,7 @@ import { memoryCaption, SettingsPage } from "../src/pages/SettingsPage";
 import { textDictionary } from "../src/i18n/texts";
 import { accountStore } from "../src/stores/account";
 import { applyGameEvent, gameStore } from "../src/stores/game";
+import { logChunkSize } from "../src/stores/logLines";
 import { fakeBridge } from "./fakeBridge";
 
 const initialGame = { ...gameStore.get() };
@@ -134,17 +135,18 @@ describe("game log", () => {
     });
     try {
       render(<GameLogPage />);
-      const lines = Array.from({ length: 1000 }, (_, i) => `line ${i + 1}`);
+      // Six full chunks waiting, then a full one and a part of one at the end.
+      const lines = Array.from({ length: 7.5 * logChunkSize }, (_, i) => `line ${i + 1}`);
       act(() => lines.forEach((line) => applyGameEvent({ event: "log", data: { stream: "stdout", line } })));
       const shown = () => [...document.querySelectorAll(".log-line")].map((row) => row.textContent);
-      expect(shown()).toEqual(lines.slice(768));
+      expect(shown()).toEqual(lines.slice(6 * logChunkSize));
       const waiting = [...document.querySelectorAll<HTMLElement>(".log-chunk:empty")];
-      expect(waiting.map((chunk) => chunk.style.height)).toEqual(Array(6).fill("2560px"));
+      expect(waiting.map((chunk) => chunk.style.height)).toEqual(Array(6).fill(`${logChunkSize * 20}px`));
       expect([...watched.keys()]).toEqual(waiting);
 
       const third = waiting[2]!;
       act(() => watched.get(third)!([{ isIntersecting: true, target: third } as unknown as IntersectionObserverEntry], {} as IntersectionObserver));
-      expect(shown()).toEqual([...lines.slice(256, 384), ...lines.slice(768)]);
+      expect(shown()).toEqual([...lines.slice(2 * logChunkSize, 3 * logChunkSize), ...lines.slice(6 * logChunkSize)]);
       expect(watched.has(third)).toBe(false);
     } finally {
       vi.unstubAllGlobals();

@@ -71,7 +71,7 @@ class LogRows extends Component<RowsProps, { seen: boolean }> {
         </div>,
       );
     }
-    return <div class="log-chunk">{rows}</div>;
+    return <div class="log-chunk log-rows">{rows}</div>;
   }
 }
 

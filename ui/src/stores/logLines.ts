@@ -11,7 +11,8 @@ export interface LogChunk {
   to: number;
 }
 
-export const logChunkSize = 128;
+// Small enough that the rows drawn at the end of a flooded log take little of a frame to lay out.
+export const logChunkSize = 32;
 
 /**
  * An unchanging list of the newest log lines, at most `capacity`, oldest first. The lines sit in
