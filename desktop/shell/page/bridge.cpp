@@ -126,27 +126,24 @@ void append_ascii_json(std::string& out, std::string_view json) {
   }
 }
 
-// Appends one message to a batch's text that begins with its opening bracket.
-void append_delivery(std::string& batch, const ChannelMessage& message) {
-  if (batch.size() > 1) batch += ',';
-  batch += '[';
-  batch += std::to_string(message.channel.value);
-  batch += ',';
-  append_ascii_json(batch, message.json);
-  batch += ']';
-}
-
 }  // namespace
 
+void DeliveryBatch::add(ChannelMessage message) {
+  if (!messages.empty()) text += ',';
+  text += '[';
+  text += std::to_string(message.channel.value);
+  text += ',';
+  append_ascii_json(text, message.json);
+  text += ']';
+  bytes += message.json.size();
+  messages.push_back(std::move(message));
+}
+
 std::string delivery_batch(std::span<const ChannelMessage> messages) {
-  std::size_t size = 2;
-  for (const auto& message : messages) size += message.json.size() + 16;
-  std::string batch;
-  batch.reserve(size);
-  batch += '[';
-  for (const auto& message : messages) append_delivery(batch, message);
-  batch += ']';
-  return batch;
+  DeliveryBatch batch;
+  for (const auto& message : messages) batch.add(message);
+  batch.close();
+  return std::move(batch.text);
 }
 
 std::string ascii_json(std::string json) {
@@ -186,7 +183,7 @@ void Outgoing::flush(ReplyBox& replies, EventQueue& events, const DeliverMessage
   // While the page is busy this only writes on the next batch.
   for (fill_next(); !page_busy_ && !next_.messages.empty(); fill_next()) {
     auto batch = std::exchange(next_, {});
-    batch.text += ']';
+    batch.close();
     handed_ += batch.messages.size();
     page_busy_ = deliver(batch);
   }
@@ -198,12 +195,9 @@ void Outgoing::flush(ReplyBox& replies, EventQueue& events, const DeliverMessage
 }
 
 void Outgoing::fill_next() {
-  if (next_.text.empty()) next_.text += '[';
   while (!messages_.empty() && next_.messages.size() < limit_.messages &&
          (next_.messages.empty() || next_.bytes + messages_.front().json.size() <= limit_.bytes)) {
-    append_delivery(next_.text, messages_.front());
-    next_.bytes += messages_.front().json.size();
-    next_.messages.push_back(std::move(messages_.front()));
+    next_.add(std::move(messages_.front()));
     messages_.pop_front();
   }
 }

@@ -77,11 +77,14 @@ std::string delivery_batch(std::span<const ChannelMessage> messages);
 // keeps an ASCII text, and every string parsed from it, at one byte a character instead of two.
 std::string ascii_json(std::string json);
 
-// A batch for the page: its messages and their text as delivery_batch writes it.
+// A batch for the page: its messages and their text, written as each goes in.
 struct DeliveryBatch {
   std::vector<ChannelMessage> messages;
-  std::string text;
-  std::size_t bytes = 0;  // of message JSON, against the batch's limit
+  std::string text = "[";  // the closing bracket goes on with close()
+  std::size_t bytes = 0;   // of message JSON, against the batch's limit
+
+  void add(ChannelMessage message);
+  void close() { text += ']'; }
 };
 
 using CallId = std::uint64_t;
@@ -144,7 +147,7 @@ class Outgoing {
 
   BatchLimit limit_;
   std::deque<ChannelMessage> messages_;
-  DeliveryBatch next_;  // taken from messages_, its text still without the closing bracket
+  DeliveryBatch next_;  // taken from messages_, not yet closed
   std::deque<HeldAnswer> answers_;
   std::uint64_t taken_ = 0;   // messages taken from the queue so far
   std::uint64_t handed_ = 0;  // of them handed to the page (or dropped with the window)
